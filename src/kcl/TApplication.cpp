@@ -1,0 +1,106 @@
+#include "kcl/TApplication.h"
+
+#include "kcl/TMessageBox.h"
+
+namespace kcl {
+namespace {
+
+sys::WindowId WindowOf(const sys::Event& event) {
+  return std::visit([](const auto& e) { return e.Window; }, event);
+}
+
+bool IsInput(const sys::Event& event) {
+  return std::holds_alternative<sys::PointerEvent>(event) ||
+         std::holds_alternative<sys::KeyEvent>(event) ||
+         std::holds_alternative<sys::CloseEvent>(event);
+}
+
+}  // namespace
+
+TApplication::TApplication(sys::System& system, TResourceTable resources)
+    : System_(system), Resources_(resources), Graphics_(system), Title_("kolmira") {
+  PixelsPerInch_ = System_.GetScreenPixelsPerInch();
+  Handle_ = System_.CreateAppWindow(Title_);
+  if (const TResource* icon = FindResource(Resources_, "MAINICON")) {
+    Icon_ = System_.LoadIcon(icon->Name, icon->Data);
+    System_.SetWindowIcon(Handle_, Icon_);
+  }
+}
+
+TApplication::~TApplication() {
+  while (!Forms_.empty()) Forms_.pop_back();
+  System_.DestroyWindow(Handle_);
+  if (Icon_ != sys::IconId::None) System_.DestroyIcon(Icon_);
+}
+
+void TApplication::SetTitle(const std::string& title) {
+  if (title == Title_) return;
+  Title_ = title;
+  System_.SetWindowText(Handle_, Title_);
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  if (MainForm_ == nullptr) MainForm_ = form.get();
+  Forms_.push_back(std::move(form));
+}
+
+void TApplication::Run() {
+  if (MainForm_ == nullptr) return;
+  MainForm_->Show();
+  while (!Terminated_) HandleMessage();
+}
+
+void TApplication::HandleMessage() {
+  sys::Event event;
+  if (System_.PeekEvent(event)) {
+    Dispatch(event);
+    Graphics_.FreeDeviceContexts();
+    return;
+  }
+  if (PaintOne()) return;
+  System_.WaitEvent();
+}
+
+// Paints every window with marked areas; true if there was any.
+bool TApplication::PaintOne() {
+  bool painted = false;
+  for (const auto& [window, control] : Windows_) {
+    if (!control->PaintIsPending()) continue;
+    control->PaintMarked();
+    painted = true;
+  }
+  if (painted) Graphics_.FreeDeviceContexts();
+  return painted;
+}
+
+bool TApplication::Blocked(const sys::Event& event, TWinControl* target) const {
+  if (ModalForm_ == nullptr || !IsInput(event)) return false;
+  return target != ModalForm_ && target->Parent() != ModalForm_;
+}
+
+void TApplication::Dispatch(const sys::Event& event) {
+  const auto found = Windows_.find(WindowOf(event));
+  if (found == Windows_.end() || Blocked(event, found->second)) return;
+  try {
+    found->second->HandleEvent(event);
+  } catch (const std::exception& error) {
+    HandleException(error);
+  }
+}
+
+void TApplication::HandleException(const std::exception& error) {
+  MessageBox(std::string(error.what()) + ".", Title_);
+}
+
+void TApplication::MessageBox(const std::string& text, const std::string& caption) {
+  TMessageForm box(*this, text, caption);
+  box.ShowModal();
+}
+
+void TApplication::RegisterWindow(sys::WindowId window, TWinControl* control) {
+  Windows_[window] = control;
+}
+
+void TApplication::UnregisterWindow(sys::WindowId window) { Windows_.erase(window); }
+
+}  // namespace kcl

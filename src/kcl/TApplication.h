@@ -1,0 +1,109 @@
+// TApplication: the program's one application object.
+//
+// It owns the application window (never shown: the group leader that
+// carries the title and icon for task bars), the forms, the shared pens and
+// brushes, and the event loop. The loop takes one event at a time and
+// dispatches it to its window; when the queue is empty it paints what was
+// marked and then sleeps until the next event. It never polls.
+//
+// An exception that escapes an event handler is caught where the event is
+// dispatched and reported in a modal error box; the loop goes on.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kcl/Resources.h"
+#include "kcl/TForm.h"
+#include "kcl/TGraphicsObjects.h"
+
+namespace kcl {
+
+class TApplication {
+ public:
+  // Makes the application window and loads the icon "MAINICON" from
+  // `resources`.
+  TApplication(sys::System& system, TResourceTable resources);
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  ~TApplication();
+
+  void Initialize() {}
+  [[nodiscard]] const std::string& Title() const { return Title_; }
+  void SetTitle(const std::string& title);
+
+  // Allocates a form, stores it in `ref` before anything else runs (so its
+  // handlers can reach it), then builds it from its design data. If that
+  // fails `ref` is set back to null, the form is freed and the error leaves.
+  template <class T>
+  void CreateForm(T*& ref) {
+    auto form = std::make_unique<T>(*this);
+    ref = form.get();
+    try {
+      form->Create();
+    } catch (...) {
+      ref = nullptr;
+      throw;
+    }
+    AdoptForm(std::move(form));
+  }
+
+  // Shows the main form and runs the loop until Terminate.
+  void Run();
+  // Handles one event, or paints, or sleeps until an event arrives.
+  void HandleMessage();
+  void Terminate() { Terminated_ = true; }
+  [[nodiscard]] bool Terminated() const { return Terminated_; }
+
+  // Shows the error report box for `error`: its message and a full stop.
+  void HandleException(const std::exception& error);
+  // Shows a modal box with one OK button; returns when it is closed.
+  void MessageBox(const std::string& text, const std::string& caption);
+
+  [[nodiscard]] TForm* MainForm() const { return MainForm_; }
+  [[nodiscard]] sys::WindowId Handle() const { return Handle_; }
+  [[nodiscard]] sys::IconId Icon() const { return Icon_; }
+  [[nodiscard]] int PixelsPerInch() const { return PixelsPerInch_; }
+  [[nodiscard]] TResourceTable Resources() const { return Resources_; }
+  sys::System& System() { return System_; }
+  // The millisecond tick, read once the display has carried out everything
+  // sent so far.
+  std::uint32_t GetTickCount() { return System_.GetTickCount(); }
+  TGraphicsObjects& Graphics() { return Graphics_; }
+
+  // The platform handled a window message at once, inside a handler (a
+  // window moved, a child resized): like the end of every dispatched event,
+  // that gives back every canvas's device context.
+  void MessageHandled() { Graphics_.FreeDeviceContexts(); }
+
+  void RegisterWindow(sys::WindowId window, TWinControl* control);
+  void UnregisterWindow(sys::WindowId window);
+  // While a modal form runs, input for every other window is dropped.
+  void SetModalForm(TForm* form) { ModalForm_ = form; }
+  [[nodiscard]] TForm* ModalForm() const { return ModalForm_; }
+
+ private:
+  void AdoptForm(std::unique_ptr<TForm> form);
+  void Dispatch(const sys::Event& event);
+  bool Blocked(const sys::Event& event, TWinControl* target) const;
+  bool PaintOne();
+
+  sys::System& System_;
+  TResourceTable Resources_;
+  TGraphicsObjects Graphics_;
+  sys::WindowId Handle_ = sys::WindowId::None;
+  sys::IconId Icon_ = sys::IconId::None;
+  int PixelsPerInch_ = 96;
+  std::string Title_;
+  std::vector<std::unique_ptr<TForm>> Forms_;
+  TForm* MainForm_ = nullptr;
+  TForm* ModalForm_ = nullptr;
+  std::map<sys::WindowId, TWinControl*> Windows_;
+  bool Terminated_ = false;
+};
+
+}  // namespace kcl

@@ -1,0 +1,116 @@
+// Value types shared by the system layer, its backends and the class library.
+//
+// Everything here is plain data with equality, so the recording backend can
+// store calls as values and tests can compare whole call streams.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace sys {
+
+// A colour as the platform stores it: 0x00BBGGRR, red in the low byte.
+// System colours (top bit set) never reach the system layer: the class
+// library resolves them with System::GetSysColor first.
+using Color = std::uint32_t;
+
+// Opaque handles. Zero is "none"; for pens and brushes zero in a Select call
+// means the device context's stock object, which is how a selected object is
+// let go before it is deleted.
+enum class WindowId : std::uint32_t { None = 0 };
+enum class DcId : std::uint32_t { None = 0 };
+enum class PenId : std::uint32_t { Stock = 0 };
+enum class BrushId : std::uint32_t { Stock = 0 };
+enum class FontId : std::uint32_t { None = 0 };
+enum class IconId : std::uint32_t { None = 0 };
+
+struct Point {
+  int X = 0;
+  int Y = 0;
+  auto operator<=>(const Point&) const = default;
+};
+
+struct Size {
+  int Width = 0;
+  int Height = 0;
+  auto operator<=>(const Size&) const = default;
+};
+
+// A box in the platform's convention: Left <= x < Right, Top <= y < Bottom.
+struct Rect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  auto operator<=>(const Rect&) const = default;
+  [[nodiscard]] int Width() const { return Right - Left; }
+  [[nodiscard]] int Height() const { return Bottom - Top; }
+  [[nodiscard]] bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+};
+
+enum class PenStyle : std::uint8_t { Solid };
+enum class BrushStyle : std::uint8_t { Solid, Clear };
+
+// What a system pen is made of. Width 0 and 1 both draw one pixel.
+struct LogPen {
+  PenStyle Style = PenStyle::Solid;
+  int Width = 1;
+  Color Colour = 0;
+  auto operator<=>(const LogPen&) const = default;
+};
+
+struct LogBrush {
+  BrushStyle Style = BrushStyle::Solid;
+  Color Colour = 0;
+  auto operator<=>(const LogBrush&) const = default;
+};
+
+// A font request. Height < 0 is the character height in pixels, the only
+// form the program uses; the backend chooses the best installed face for
+// Family and reports in FontMetrics whether it had to stand in.
+struct LogFont {
+  std::string Family;
+  int Height = 0;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  auto operator<=>(const LogFont&) const = default;
+};
+
+struct FontMetrics {
+  int Height = 0;  // the cell height: what the text extent reports as cy
+  int Ascent = 0;  // baseline distance below the cell's top
+  std::string Face;  // the family actually used
+  auto operator<=>(const FontMetrics&) const = default;
+};
+
+// The few system colours the class library looks up.
+enum class SysColor : std::uint8_t {
+  WindowText = 8,
+  BtnFace = 15,
+  BtnShadow = 16,
+  BtnText = 18,
+  BtnHighlight = 20,
+  DkShadow3D = 21,
+  Light3D = 22,
+};
+
+enum class ShowCmd : std::uint8_t { Hide, Normal, Minimize };
+
+// What kind of top-level window the backend makes: the one main window with
+// a fixed border and a minimize box, or a modal dialog box over an owner.
+enum class WindowKind : std::uint8_t { Main, ModalDialog };
+
+struct TopWindowParams {
+  WindowKind Kind = WindowKind::Main;
+  WindowId Owner = WindowId::None;  // the application window or the dialog's owner
+  std::string Caption;
+  Point Position;  // outer top-left corner, screen pixels
+  Size ClientSize;
+  Color Background = 0;
+  bool MinimizeBox = true;
+  auto operator<=>(const TopWindowParams&) const = default;
+};
+
+}  // namespace sys

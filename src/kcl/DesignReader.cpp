@@ -7,12 +7,11 @@
 // start is found from that).
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "kcl/DesignData.h"
 #include "kcl/DesignText.h"
@@ -42,8 +41,7 @@ namespace {
 // the tree's recursive destructor run out of stack.
 constexpr std::size_t kMaxDepth = 32;
 
-constexpr std::string_view kAnyValue =
-    "a whole number, a text, true/false, a list or an object";
+constexpr std::string_view kAnyValue = "a whole number, a text, true/false, a list or an object";
 
 enum class TFrameKind { Node, Properties, List, Components };
 
@@ -154,7 +152,7 @@ class TDesignBuilder {
 
   // What the slot the next value goes into is called, and what it takes.
   [[nodiscard]] std::pair<std::string, std::string_view> Slot() const {
-    if (Frames.empty()) return {"the design data", "an object with \"name\" and \"class\""};
+    if (Frames.empty()) return {"the design data", R"(an object with "name" and "class")"};
     const TFrame& top = Frames.back();
     switch (top.Kind) {
       case TFrameKind::Node:
@@ -179,9 +177,8 @@ class TDesignBuilder {
 
   // null, fractions and numbers beyond 64 bits: no slot takes them.
   [[noreturn]] void Unusable(TSourcePos pos, std::string_view shown, bool outOfRange) const {
-    const bool inProperty =
-        !Frames.empty() && (Frames.back().Kind == TFrameKind::Properties ||
-                            Frames.back().Kind == TFrameKind::List);
+    const bool inProperty = !Frames.empty() && (Frames.back().Kind == TFrameKind::Properties ||
+                                                Frames.back().Kind == TFrameKind::List);
     if (outOfRange && inProperty) {
       Fail(pos, Slot().first + ": expected a whole number that fits in 64 bits, got " +
                     std::string(shown));
@@ -260,7 +257,7 @@ class TDesignBuilder {
     if (top.Kind == TFrameKind::Node) {
       if (!IsNodeKey(key)) {
         Fail(pos, "unknown key \"" + key +
-                      "\"; expected \"name\", \"class\", \"properties\" or \"components\"");
+                      R"("; expected "name", "class", "properties" or "components")");
       }
       if (top.Keys.count(key) != 0) Fail(pos, "duplicate key \"" + key + '"');
     } else if (top.Keys.count(key) != 0) {
@@ -324,7 +321,7 @@ TDesignNode ReadDesign(std::string_view resource, std::string_view text) {
   }
   if (IsBlank(text)) {
     throw EDesignError(resource, positions.At(text.size()),
-                       "empty input: expected an object with \"name\" and \"class\"");
+                       R"(empty input: expected an object with "name" and "class")");
   }
   std::size_t consumed = 0;
   TDesignBuilder builder(resource, text, consumed);

@@ -12,9 +12,7 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 bool IsNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
@@ -75,8 +73,8 @@ TSourcePos TTextPositions::At(std::size_t offset) {
 
 TSourcePos TTokenCursor::NextToken(bool number) {
   std::size_t start = PreviousEnd;
-  while (start < Text.size() && (IsJsonSpace(Text[start]) || Text[start] == ':' ||
-                                 Text[start] == ',')) {
+  while (start < Text.size() &&
+         (IsJsonSpace(Text[start]) || Text[start] == ':' || Text[start] == ',')) {
     ++start;
   }
   // The token cannot start beyond what the parser has read; should the scan
@@ -91,8 +89,8 @@ TSourcePos TTokenCursor::NextToken(bool number) {
   return Positions.At(start);
 }
 
-TSyntaxFault DescribeSyntaxError(std::string_view text, std::string_view what,
-                                 std::size_t position, std::string_view lastToken) {
+TSyntaxFault DescribeSyntaxError(std::string_view text, std::string_view what, std::size_t position,
+                                 std::string_view lastToken) {
   std::string message(what);
   if (StartsWith(message, "[json.exception.")) {
     if (const std::size_t close = message.find("] "); close != std::string::npos) {
@@ -108,7 +106,8 @@ TSyntaxFault DescribeSyntaxError(std::string_view text, std::string_view what,
   if (StartsWith(message, "syntax error")) {
     if (const std::size_t dash = message.find(" - "); dash != std::string::npos) {
       constexpr std::string_view kWhile = "syntax error while parsing ";
-      if (StartsWith(message, kWhile)) context = message.substr(kWhile.size(), dash - kWhile.size());
+      if (StartsWith(message, kWhile))
+        context = message.substr(kWhile.size(), dash - kWhile.size());
       message = "syntax error: " + message.substr(dash + 3);
     }
   }
@@ -143,7 +142,8 @@ TSyntaxFault DescribeSyntaxError(std::string_view text, std::string_view what,
   // A raw line break inside quotes nearly always means a missing closing quote.
   ReplaceFirst(message, "control character U+000A (LF) must be escaped to \\u000A or \\n",
                "a line break inside quotes (a missing closing quote?)");
-  if (context == "object key") ReplaceFirst(message, "expected string literal", "expected a key in quotes");
+  if (context == "object key")
+    ReplaceFirst(message, "expected string literal", "expected a key in quotes");
   for (const auto& [from, to] : kTokenWords) ReplaceFirst(message, from, to);
   fault.Message = std::move(message);
   return fault;

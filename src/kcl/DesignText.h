@@ -102,8 +102,8 @@ struct TSyntaxFault {
 // raw line break in a string) is placed at the offending byte, a misspelt
 // word (`nul`, an unquoted key) at its first letter, an unexpected token at
 // its start.
-TSyntaxFault DescribeSyntaxError(std::string_view text, std::string_view what,
-                                 std::size_t position, std::string_view lastToken);
+TSyntaxFault DescribeSyntaxError(std::string_view text, std::string_view what, std::size_t position,
+                                 std::string_view lastToken);
 
 // `text` without a leading UTF-8 byte order mark.
 std::string_view WithoutByteOrderMark(std::string_view text);

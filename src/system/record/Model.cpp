@@ -1,0 +1,47 @@
+#include "system/record/Model.h"
+
+namespace sys::record {
+
+int FontPixelSize(const LogFont& font) {
+  if (font.Height < 0) return -font.Height;
+  return font.Height > 0 ? font.Height : kDefaultFontPixels;
+}
+
+FontMetrics ModelFontMetrics(const LogFont& font, int cellHeight) {
+  return FontMetrics{cellHeight, cellHeight * 4 / 5, font.Family};
+}
+
+Size ModelTextExtent(int cellHeight, std::string_view utf8) {
+  int width = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      width += cellHeight / 2;
+    } else if ((byte & 0xC0) != 0x80) {
+      width += cellHeight;
+    }
+  }
+  return Size{width, cellHeight};
+}
+
+Color ModelSysColor(SysColor which) {
+  switch (which) {
+    case SysColor::WindowText:
+      return 0x000000;
+    case SysColor::BtnFace:
+      return 0xF0F0F0;
+    case SysColor::BtnShadow:
+      return 0xA0A0A0;
+    case SysColor::BtnText:
+      return 0x000000;
+    case SysColor::BtnHighlight:
+      return 0xFFFFFF;
+    case SysColor::DkShadow3D:
+      return 0x696969;
+    case SysColor::Light3D:
+      return 0xE3E3E3;
+  }
+  return 0x000000;
+}
+
+}  // namespace sys::record

@@ -1,0 +1,272 @@
+// The recording fake: screen values, windows, icons, events and time, and
+// the helpers tests read with. Contexts, pens, brushes, drawing and text are
+// in RecordingDrawing.cpp.
+#include "system/record/RecordingSystem.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "system/record/Model.h"
+
+namespace sys::record {
+
+namespace {
+
+template <class Id>
+void ListLive(std::ostringstream& out, std::string_view kind, const HandleTable<Id>& table) {
+  const auto& live = table.LiveHandles();
+  if (live.empty()) return;
+  if (out.tellp() > 0) out << "; ";
+  out << kind << ": ";
+  bool first = true;
+  for (const Id id : live) {
+    out << (first ? "" : ", ") << HandleName(id);
+    first = false;
+  }
+}
+
+const char* KindName(WindowState::Kinds kind) {
+  switch (kind) {
+    case WindowState::Kinds::App:
+      return "the application window";
+    case WindowState::Kinds::Top:
+      return "a top-level window";
+    case WindowState::Kinds::Child:
+      return "a child window";
+  }
+  return "a window";
+}
+
+constexpr std::initializer_list<WindowState::Kinds> kAnyWindow = {
+    WindowState::Kinds::App, WindowState::Kinds::Top, WindowState::Kinds::Child};
+
+}  // namespace
+
+RecordingSystem::RecordingSystem()
+    : Tick([next = std::uint32_t{1000}]() mutable { return next++; }) {}
+
+std::vector<Call> RecordingSystem::Since(std::size_t mark) const {
+  if (mark >= Calls.size()) return {};
+  return {Calls.begin() + static_cast<std::ptrdiff_t>(mark), Calls.end()};
+}
+
+std::string RecordingSystem::LiveObjects() const {
+  std::ostringstream out;
+  ListLive(out, "windows", WindowHandles);
+  ListLive(out, "dcs", DcHandles);
+  ListLive(out, "pens", PenHandles);
+  ListLive(out, "brushes", BrushHandles);
+  ListLive(out, "fonts", FontHandles);
+  ListLive(out, "icons", IconHandles);
+  return out.str();
+}
+
+const WindowState* RecordingSystem::Window(WindowId window) const {
+  const auto found = Windows.find(window);
+  return found == Windows.end() ? nullptr : &found->second;
+}
+
+const DcState* RecordingSystem::Dc(DcId dc) const {
+  const auto found = Dcs.find(dc);
+  return found == Dcs.end() ? nullptr : &found->second;
+}
+
+void RecordingSystem::Violation(const std::string& problem) {
+  if (problem.empty()) return;
+  Violations.push_back(Describe(Calls.back()) + ": " + problem);
+}
+
+WindowState* RecordingSystem::UsableWindow(WindowId window,
+                                           std::initializer_list<WindowState::Kinds> kinds,
+                                           const char* needs) {
+  if (!WindowHandles.IsLive(window)) {
+    Violation(WindowHandles.Problem(window, "destroyed"));
+    return nullptr;
+  }
+  WindowState& state = Windows.at(window);
+  if (std::find(kinds.begin(), kinds.end(), state.Kind) == kinds.end()) {
+    Violation(HandleName(window) + " is " + KindName(state.Kind) + ", not " + needs);
+    return nullptr;
+  }
+  return &state;
+}
+
+// --- screen and system values ------------------------------------------------
+
+int RecordingSystem::GetScreenPixelsPerInch() {
+  Record(record::GetScreenPixelsPerInch{PixelsPerInch});
+  return PixelsPerInch;
+}
+
+Size RecordingSystem::GetScreenSize() {
+  Record(record::GetScreenSize{Screen});
+  return Screen;
+}
+
+Color RecordingSystem::GetSysColor(SysColor which) {
+  const Color colour = ModelSysColor(which);
+  Record(record::GetSysColor{which, colour});
+  return colour;
+}
+
+// --- windows -------------------------------------------------------------------
+
+WindowId RecordingSystem::CreateAppWindow(std::string_view title) {
+  const WindowId id = WindowHandles.Create();
+  Windows[id] = WindowState{.Kind = WindowState::Kinds::App, .Text = std::string(title)};
+  Record(record::CreateAppWindow{std::string(title), id});
+  return id;
+}
+
+WindowId RecordingSystem::CreateTopWindow(const TopWindowParams& params) {
+  const WindowId id = WindowHandles.Create();
+  Windows[id] = WindowState{.Kind = WindowState::Kinds::Top,
+                            .Parent = params.Owner,
+                            .Text = params.Caption,
+                            .Outer = params.Position,
+                            .Client = params.ClientSize,
+                            .Background = params.Background};
+  Record(record::CreateTopWindow{params, id});
+  if (params.Owner != WindowId::None && !WindowHandles.IsLive(params.Owner)) {
+    Violation("owner " + WindowHandles.Problem(params.Owner, "destroyed"));
+  }
+  return id;
+}
+
+WindowId RecordingSystem::CreateChildWindow(WindowId parent, const Rect& bounds, Color background) {
+  const WindowId id = WindowHandles.Create();
+  Windows[id] = WindowState{.Kind = WindowState::Kinds::Child,
+                            .Parent = parent,
+                            .Bounds = bounds,
+                            .Background = background};
+  Record(record::CreateChildWindow{parent, bounds, background, id});
+  if (!WindowHandles.IsLive(parent)) {
+    Violation("parent " + WindowHandles.Problem(parent, "destroyed"));
+  }
+  return id;
+}
+
+void RecordingSystem::DestroyWindow(WindowId window) {
+  Record(record::DestroyWindow{window});
+  if (UsableWindow(window, kAnyWindow, "a window") == nullptr) return;
+  DestroyWithChildren(window);
+}
+
+// Like the platform, destroying a window destroys its child windows too. A
+// context still held on any of them is a fault of the caller.
+void RecordingSystem::DestroyWithChildren(WindowId window) {
+  for (const auto& [dc, state] : Dcs) {
+    if (state.Window == window) {
+      Violation(HandleName(dc) + " of " + HandleName(window) + " is still held");
+    }
+  }
+  std::vector<WindowId> children;
+  for (const auto& [id, state] : Windows) {
+    if (state.Kind == WindowState::Kinds::Child && state.Parent == window) children.push_back(id);
+  }
+  for (const WindowId child : children) DestroyWithChildren(child);
+  Windows.erase(window);
+  WindowHandles.Destroy(window);
+}
+
+void RecordingSystem::SetWindowText(WindowId window, std::string_view utf8) {
+  Record(record::SetWindowText{window, std::string(utf8)});
+  if (WindowState* state = UsableWindow(window, kAnyWindow, "a window")) {
+    state->Text = std::string(utf8);
+  }
+}
+
+void RecordingSystem::SetWindowIcon(WindowId window, IconId icon) {
+  Record(record::SetWindowIcon{window, icon});
+  WindowState* state = UsableWindow(window, kAnyWindow, "a window");
+  if (icon != IconId::None && !IconHandles.IsLive(icon)) {
+    Violation(IconHandles.Problem(icon, "destroyed"));
+  } else if (state != nullptr) {
+    state->Icon = icon;
+  }
+}
+
+void RecordingSystem::SetWindowBackground(WindowId window, Color colour) {
+  Record(record::SetWindowBackground{window, colour});
+  if (WindowState* state = UsableWindow(window, kAnyWindow, "a window")) {
+    state->Background = colour;
+  }
+}
+
+void RecordingSystem::ShowWindow(WindowId window, ShowCmd how) {
+  Record(record::ShowWindow{window, how});
+  if (WindowState* state = UsableWindow(window, kAnyWindow, "a window")) state->Show = how;
+}
+
+void RecordingSystem::SetForegroundWindow(WindowId window) {
+  Record(record::SetForegroundWindow{window});
+  UsableWindow(window, {WindowState::Kinds::Top}, "a top-level window");
+}
+
+void RecordingSystem::SetWindowPos(WindowId window, Point outer) {
+  Record(record::SetWindowPos{window, outer});
+  if (WindowState* state = UsableWindow(window, {WindowState::Kinds::Top}, "a top-level window")) {
+    state->Outer = outer;
+  }
+}
+
+void RecordingSystem::SetClientSize(WindowId window, Size client) {
+  Record(record::SetClientSize{window, client});
+  if (WindowState* state = UsableWindow(window, {WindowState::Kinds::Top}, "a top-level window")) {
+    state->Client = client;
+  }
+}
+
+void RecordingSystem::MoveChildWindow(WindowId window, const Rect& bounds) {
+  Record(record::MoveChildWindow{window, bounds});
+  if (WindowState* state = UsableWindow(window, {WindowState::Kinds::Child}, "a child window")) {
+    state->Bounds = bounds;
+  }
+}
+
+// --- icons ---------------------------------------------------------------------
+
+IconId RecordingSystem::LoadIcon(std::string_view name, std::string_view xpm) {
+  if (xpm.find("/* XPM */") == std::string_view::npos) {
+    Record(record::LoadIcon{std::string(name), xpm.size(), IconId::None});
+    throw SystemError("icon \"" + std::string(name) + "\" is not an XPM image");
+  }
+  const IconId id = IconHandles.Create();
+  Record(record::LoadIcon{std::string(name), xpm.size(), id});
+  return id;
+}
+
+void RecordingSystem::DestroyIcon(IconId icon) {
+  Record(record::DestroyIcon{icon});
+  Violation(IconHandles.Problem(icon, "destroyed"));
+  IconHandles.Destroy(icon);
+}
+
+// --- events --------------------------------------------------------------------
+
+bool RecordingSystem::PeekEvent(Event& out) {
+  if (Events.empty()) {
+    Record(record::PeekEvent{});
+    return false;
+  }
+  out = Events.front();
+  Events.pop_front();
+  Record(record::PeekEvent{out});
+  return true;
+}
+
+void RecordingSystem::WaitEvent() {
+  Record(record::WaitEvent{});
+  if (Events.empty() && OnWait) OnWait();
+  if (Events.empty()) throw std::logic_error("WaitEvent with an empty event queue");
+}
+
+// --- time ----------------------------------------------------------------------
+
+std::uint32_t RecordingSystem::GetTickCount() {
+  const std::uint32_t now = Tick();
+  Record(record::GetTickCount{now});
+  return now;
+}
+
+}  // namespace sys::record

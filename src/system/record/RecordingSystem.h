@@ -1,0 +1,183 @@
+// The recording fake of the system layer, for unit tests: it draws nothing
+// and records every call, queries included, in order, answering from a
+// deterministic model (Model.h) and a scripted event queue.
+//
+// It also checks that handles are used while they are alive. Misuse (a pen
+// deleted while selected, drawing on a released context, a handle that was
+// never handed out) does not crash: each fault becomes one readable line in
+// Violations, "DeletePen(pen2): pen2 is still selected in dc1", so a test
+// can assert there are none and see what went wrong when there are.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "system/System.h"
+#include "system/record/Calls.h"
+#include "system/record/HandleTable.h"
+
+namespace sys::record {
+
+// What the fake remembers of a live window: the last value each window call
+// set, so queries answer consistently.
+struct WindowState {
+  enum class Kinds : std::uint8_t { App, Top, Child };
+  Kinds Kind = Kinds::Top;
+  WindowId Parent{};  // Child: its parent; Top: its owner
+  std::string Text{};
+  Point Outer{};  // Top: the outer top-left corner
+  Size Client{};  // Top: the client size
+  Rect Bounds{};  // Child: in the parent's client coordinates
+  Color Background = 0;
+  IconId Icon{};
+  ShowCmd Show = ShowCmd::Hide;
+};
+
+// What the fake remembers of a device context it handed out.
+struct DcState {
+  WindowId Window{};
+  PenId Pen = PenId::Stock;
+  BrushId Brush = BrushId::Stock;
+  Point Current{};  // the current position
+};
+
+class RecordingSystem final : public System {
+ public:
+  RecordingSystem();
+
+  // --- what a test scripts -------------------------------------------------
+  int PixelsPerInch = 96;
+  Size Screen{1024, 768};
+  // The tick GetTickCount answers. The default counts 1000, 1001, 1002, ...:
+  // one millisecond per call, so time moves but never by itself.
+  std::function<std::uint32_t()> Tick;
+  // Overrides the font model's cell height ("the window font measures 15");
+  // metrics and text extents use it. Empty: the font's pixel size.
+  std::function<int(const LogFont&)> CellHeight;
+  // Called by WaitEvent when the queue is empty, to let a test push events.
+  std::function<void()> OnWait;
+  // Queues an event for PeekEvent, first in first out.
+  void PushEvent(const Event& event) { Events.push_back(event); }
+  [[nodiscard]] std::size_t PendingEvents() const { return Events.size(); }
+
+  // --- what a test reads ---------------------------------------------------
+  std::vector<Call> Calls;
+  std::vector<std::string> Violations;
+
+  template <CallStruct T>
+  [[nodiscard]] std::size_t Count() const {
+    return static_cast<std::size_t>(std::count_if(
+        Calls.begin(), Calls.end(), [](const Call& c) { return std::holds_alternative<T>(c); }));
+  }
+  template <CallStruct T>
+  [[nodiscard]] std::vector<T> All() const {
+    std::vector<T> found;
+    for (const Call& c : Calls) {
+      if (const T* call = std::get_if<T>(&c)) found.push_back(*call);
+    }
+    return found;
+  }
+  // Mark() before the part of a test that matters, Since(mark) after it.
+  [[nodiscard]] std::size_t Mark() const { return Calls.size(); }
+  [[nodiscard]] std::vector<Call> Since(std::size_t mark) const;
+  // Forgets the recorded calls; handles, window state and Violations stay.
+  void Clear() { Calls.clear(); }
+
+  // Every handle still alive, by kind: "windows: win1, win2; pens: pen3",
+  // or "" when everything was let go. For leak checks at the end of a test.
+  [[nodiscard]] std::string LiveObjects() const;
+  // nullptr once the window is destroyed (or was never created).
+  [[nodiscard]] const WindowState* Window(WindowId window) const;
+  // nullptr once the context is released.
+  [[nodiscard]] const DcState* Dc(DcId dc) const;
+
+  // --- sys::System -----------------------------------------------------------
+  int GetScreenPixelsPerInch() override;
+  Size GetScreenSize() override;
+  Color GetSysColor(SysColor which) override;
+
+  WindowId CreateAppWindow(std::string_view title) override;
+  WindowId CreateTopWindow(const TopWindowParams& params) override;
+  WindowId CreateChildWindow(WindowId parent, const Rect& bounds, Color background) override;
+  void DestroyWindow(WindowId window) override;
+  void SetWindowText(WindowId window, std::string_view utf8) override;
+  void SetWindowIcon(WindowId window, IconId icon) override;
+  void SetWindowBackground(WindowId window, Color colour) override;
+  void ShowWindow(WindowId window, ShowCmd how) override;
+  void SetForegroundWindow(WindowId window) override;
+  void SetWindowPos(WindowId window, Point outer) override;
+  void SetClientSize(WindowId window, Size client) override;
+  void MoveChildWindow(WindowId window, const Rect& bounds) override;
+
+  // Refuses (SystemError) an image without the "/* XPM */" mark.
+  IconId LoadIcon(std::string_view name, std::string_view xpm) override;
+  void DestroyIcon(IconId icon) override;
+
+  bool PeekEvent(Event& out) override;
+  // Returns at once if an event is queued; otherwise calls OnWait, and if
+  // the queue is still empty throws std::logic_error: a real backend would
+  // sleep for ever, which in a test is a bug in the test.
+  void WaitEvent() override;
+
+  DcId GetDC(WindowId window) override;
+  void ReleaseDC(WindowId window, DcId dc) override;
+  void SetClipRects(DcId dc, std::span<const Rect> rects) override;
+
+  PenId CreatePen(const LogPen& pen) override;
+  BrushId CreateBrush(const LogBrush& brush) override;
+  void SelectPen(DcId dc, PenId pen) override;
+  void SelectBrush(DcId dc, BrushId brush) override;
+  void DeletePen(PenId pen) override;
+  void DeleteBrush(BrushId brush) override;
+
+  void Ellipse(DcId dc, int x1, int y1, int x2, int y2) override;
+  void Rectangle(DcId dc, int x1, int y1, int x2, int y2) override;
+  void MoveTo(DcId dc, int x, int y) override;
+  void LineTo(DcId dc, int x, int y) override;
+  void FillRect(DcId dc, const Rect& box, Color colour) override;
+
+  FontId CreateFont(const LogFont& font) override;
+  void DeleteFont(FontId font) override;
+  FontMetrics GetFontMetrics(FontId font) override;
+  Size GetTextExtent(FontId font, std::string_view utf8) override;
+  void TextOut(DcId dc, FontId font, Color colour, Point at, std::string_view utf8) override;
+
+  std::uint32_t GetTickCount() override;
+
+ private:
+  void Record(Call call) { Calls.push_back(std::move(call)); }
+  // Adds `problem` (if not empty) as a violation of the call recorded last.
+  void Violation(const std::string& problem);
+  // The window, if live and of one of the kinds the call needs (nullptr
+  // after recording a violation otherwise).
+  WindowState* UsableWindow(WindowId window, std::initializer_list<WindowState::Kinds> kinds,
+                            const char* needs);
+  // The context, if live (nullptr after recording a violation otherwise).
+  DcState* UsableDc(DcId dc);
+  // A drawing call: a live context whose selected objects are still alive.
+  void CheckDrawing(DcId dc, bool usesPen, bool usesBrush);
+  void DestroyWithChildren(WindowId window);
+  int CellHeightOf(const LogFont& font) const;
+
+  std::deque<Event> Events;
+
+  HandleTable<WindowId> WindowHandles;
+  HandleTable<DcId> DcHandles;
+  HandleTable<PenId> PenHandles;
+  HandleTable<BrushId> BrushHandles;
+  HandleTable<FontId> FontHandles;
+  HandleTable<IconId> IconHandles;
+
+  std::map<WindowId, WindowState> Windows;  // live ones
+  std::map<DcId, DcState> Dcs;              // live ones
+  std::map<FontId, LogFont> Fonts;          // live ones
+};
+
+}  // namespace sys::record

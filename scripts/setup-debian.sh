@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Kolmira need on Debian 12.
+# Safe to repeat: when every package is already there it touches nothing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config
+  libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev
+  nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # run: the Japanese captions need a font that has katakana
+  fonts-ipafont-gothic
+  # tests and headless runs: a virtual screen, a window manager, inspection
+  xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
+  if [[ "$status" != "install ok installed" ]]; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#packages[@]} packages are installed"
+  exit 0
+fi
+
+as_root=()
+if [[ "$(id -u)" -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: need root (or sudo) to install: ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+
+# sudo resets the environment, so the setting goes through env.
+echo "setup: installing ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"

@@ -1,0 +1,185 @@
+#include "XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "Spawn.h"
+
+namespace testx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr auto kStopGrace = std::chrono::seconds(3);
+
+// The window a compliant window manager names in _NET_SUPPORTING_WM_CHECK on
+// the root must carry the same property pointing at itself; a stale value
+// left by a dead manager does not.
+bool WindowManagerRunning(::Display* dpy) {
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  auto read = [&](Window w) -> Window {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window result = 0;
+    if (XGetWindowProperty(dpy, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32 && count == 1) {
+      result = *reinterpret_cast<Window*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return result;
+  };
+  const Window child = read(DefaultRootWindow(dpy));
+  if (child == 0) return false;
+  // The child may be gone already; a BadWindow here just means "not yet".
+  auto* previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  const bool ok = read(child) == child;
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return ok;
+}
+
+// openbox claims the screen (and sets the check property) before it is in
+// its event loop, and a window mapped in between is never managed. So the
+// manager counts as ready once it has framed a probe window of ours.
+bool ManagesAWindow(::Display* dpy) {
+  XSetWindowAttributes attributes{};
+  const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, CopyFromParent,
+                                     InputOnly, CopyFromParent, 0, &attributes);
+  XMapWindow(dpy, probe);
+  XSync(dpy, False);
+  const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+  bool managed = false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(250);
+  while (!managed && Clock::now() < deadline) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, probe, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                       &data);
+    if (data != nullptr) XFree(data);
+    managed = type == wmState;
+    if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  XDestroyWindow(dpy, probe);
+  XSync(dpy, False);
+  return managed;
+}
+
+}  // namespace
+
+XServer::XServer(bool withWindowManager, const std::string& xResources) {
+  dir_ = MakeTempDir("xserver");
+  try {
+    StartXvfb();
+    if (!xResources.empty()) LoadResources(xResources);
+    if (withWindowManager) StartWindowManager();
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+XServer::~XServer() { Stop(); }
+
+void XServer::StartXvfb() {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("XServer: pipe failed");
+  SpawnOptions options;
+  options.argv = {"Xvfb",     "-displayfd", std::to_string(pipeFds[1]),
+                  "-noreset", "-nolisten",  "tcp",
+                  "-screen",  "0",          "1280x1024x24"};
+  options.stderrPath = dir_ + "/xvfb.log";
+  options.inheritFd = pipeFds[1];
+  try {
+    xvfb_ = Spawn(options);
+  } catch (...) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    throw;
+  }
+  close(pipeFds[1]);
+  // Xvfb writes "<n>\n" once it listens; EOF means it gave up.
+  std::string number;
+  const auto deadline = Clock::now() + kStartTimeout;
+  while (number.empty() || number.back() != '\n') {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd p{pipeFds[0], POLLIN, 0};
+    char buffer[16];
+    ssize_t got = 0;
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
+        (got = read(pipeFds[0], buffer, sizeof buffer)) <= 0) {
+      close(pipeFds[0]);
+      throw std::runtime_error("Xvfb did not start:\n" + ReadFile(dir_ + "/xvfb.log"));
+    }
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeFds[0]);
+  number.pop_back();
+  display_ = ":" + number;
+}
+
+// -noreset keeps root window properties alive after this connection closes.
+void XServer::LoadResources(const std::string& resources) {
+  ::Display* dpy = XOpenDisplay(display_.c_str());
+  if (dpy == nullptr) throw std::runtime_error("XServer: cannot open " + display_);
+  XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+}
+
+void XServer::StartWindowManager() {
+  SpawnOptions options;
+  options.argv = {"openbox", "--sm-disable"};
+  // The system's default configuration, never a user's own.
+  const char* systemRc = "/etc/xdg/openbox/rc.xml";
+  if (std::filesystem::exists(systemRc)) {
+    options.argv.insert(options.argv.end(), {"--config-file", systemRc});
+  }
+  options.environment = {"DISPLAY=" + display_};
+  options.stdoutPath = dir_ + "/openbox.log";
+  options.stderrPath = dir_ + "/openbox.err";
+  windowManager_ = Spawn(options);
+
+  ::Display* dpy = XOpenDisplay(display_.c_str());
+  if (dpy == nullptr) throw std::runtime_error("XServer: cannot open " + display_);
+  const auto deadline = Clock::now() + kStartTimeout;
+  bool ready = false;
+  while (!ready && Clock::now() < deadline) {
+    if (WaitForExit(windowManager_, std::chrono::milliseconds(0))) {
+      windowManager_ = -1;  // reaped: its pid may be reused
+      break;
+    }
+    ready = WindowManagerRunning(dpy) && ManagesAWindow(dpy);
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  XCloseDisplay(dpy);
+  if (!ready) {
+    throw std::runtime_error("openbox did not start:\n" + ReadFile(dir_ + "/openbox.err"));
+  }
+}
+
+void XServer::Stop() {
+  if (windowManager_ > 0) Terminate(windowManager_, kStopGrace);
+  windowManager_ = -1;
+  if (xvfb_ > 0) Terminate(xvfb_, kStopGrace);
+  xvfb_ = -1;
+  if (!dir_.empty()) RemoveTempDir(dir_);
+  dir_.clear();
+}
+
+}  // namespace testx

@@ -61,6 +61,13 @@ void TApplication::HandleMessage() {
   System_.WaitEvent();
 }
 
+bool TApplication::PaintPending() const {
+  for (const auto& [window, control] : Windows_) {
+    if (control->PaintIsPending()) return true;
+  }
+  return false;
+}
+
 // Paints every window with marked areas; true if there was any.
 bool TApplication::PaintOne() {
   bool painted = false;

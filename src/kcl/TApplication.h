@@ -56,6 +56,8 @@ class TApplication {
   void Run();
   // Handles one event, or paints, or sleeps until an event arrives.
   void HandleMessage();
+  // True while some window has areas marked for repainting.
+  [[nodiscard]] bool PaintPending() const;
   void Terminate() { Terminated_ = true; }
   [[nodiscard]] bool Terminated() const { return Terminated_; }
 

@@ -18,6 +18,7 @@ void TButton::CreateWnd() {
   Handle_ = System_.CreateChildWindow(Form_.Handle(), BoundsRect(), face);
   Form_.Application().RegisterWindow(Handle_, this);
   if (!BoundsRect().IsEmpty()) System_.ShowWindow(Handle_, sys::ShowCmd::Normal);
+  Repaint();
 }
 
 void TButton::DestroyWnd() {

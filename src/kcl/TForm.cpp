@@ -101,8 +101,11 @@ void TForm::CaptionChanged() {
   if (HandleAllocated()) System_.SetWindowText(Handle_, Caption());
 }
 
+// A window being shown is painted whole, whether or not the system also
+// reports it exposed.
 void TForm::Show() {
   if (!HandleAllocated()) return;
+  Invalidate();
   System_.ShowWindow(Handle_, sys::ShowCmd::Normal);
   System_.SetForegroundWindow(Handle_);
 }

@@ -226,7 +226,7 @@ TEST_F(BenchmarkRun, ShowsTheScoreBringsTheButtonBackAndRepaintsTheNudgedLabels)
   EXPECT_FALSE(covers(302, 312, 328));
   EXPECT_FALSE(covers(523, 312, 328));
   EXPECT_EQ(texts, (std::vector<std::string>{"226419", "Kolmira", "Version 1.00",
-                                             "© 2026 The Kolmira team", "スタート"}));
+                                             "© 2026 Kolmira team", "スタート"}));
 }
 
 TEST_F(BenchmarkRun, EveryRunMakesTheSameCalls) {

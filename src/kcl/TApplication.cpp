@@ -68,6 +68,27 @@ bool TApplication::PaintPending() const {
   return false;
 }
 
+void TApplication::ProcessMessages() {
+  sys::Event event;
+  while (!Terminated_) {
+    if (System_.PeekEvent(event)) {
+      Dispatch(event);
+      Graphics_.FreeDeviceContexts();
+    } else if (!PaintOne()) {
+      return;
+    }
+  }
+}
+
+void TApplication::Perform(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    HandleException(error);
+  }
+  Graphics_.FreeDeviceContexts();
+}
+
 // Paints every window with marked areas; true if there was any.
 bool TApplication::PaintOne() {
   bool painted = false;

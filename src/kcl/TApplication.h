@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,11 @@ class TApplication {
   void Run();
   // Handles one event, or paints, or sleeps until an event arrives.
   void HandleMessage();
+  // Handles every queued event and paints what is marked, without sleeping.
+  void ProcessMessages();
+  // Runs `action` the way an event handler runs: an exception is reported
+  // in the error box, and the device contexts are given back afterwards.
+  void Perform(const std::function<void()>& action);
   // True while some window has areas marked for repainting.
   [[nodiscard]] bool PaintPending() const;
   void Terminate() { Terminated_ = true; }

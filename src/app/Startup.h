@@ -1,0 +1,21 @@
+// Start-up as both programs do it: open the display, make the application
+// object with its window and icon, name it, build the main window.
+#pragma once
+
+#include <memory>
+
+#include "kcl/TApplication.h"
+#include "system/System.h"
+
+namespace App {
+
+// The X11 backend on $DISPLAY, or null after one line on standard error
+// naming the display and what was wrong.
+std::unique_ptr<sys::System> OpenDisplay(const char* program);
+
+// The application with its main window Unit1::Test built and not yet shown,
+// or null after the start-up error was reported (standard error, and a box
+// when the display works).
+std::unique_ptr<kcl::TApplication> StartApplication(sys::System& system, const char* program);
+
+}  // namespace App

@@ -1,0 +1,132 @@
+#include "app/runner/Report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace Runner {
+namespace {
+
+using TField = std::function<double(const TRunRecord&)>;
+
+struct TColumn {
+  const char* Name;
+  const char* Unit;
+  TField Value;
+  int Decimals;
+};
+
+std::vector<TColumn> Columns() {
+  std::vector<TColumn> columns{
+      {"score", "pts", [](const TRunRecord& r) { return double(r.Score); }, 0},
+      {"ticks", "ms", [](const TRunRecord& r) { return double(r.ElapsedTicks); }, 0},
+      {"elapsed", "ms", [](const TRunRecord& r) { return r.ElapsedUs / 1000.0; }, 3},
+  };
+  for (std::size_t i = 0; i < kPhaseCount; ++i) {
+    columns.push_back(
+        {kPhaseNames[i], "ms", [i](const TRunRecord& r) { return r.PhaseUs[i] / 1000.0; }, 3});
+  }
+  return columns;
+}
+
+std::string Figure(double value, const TColumn& column) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f%s%s", column.Decimals, value, *column.Unit ? " " : "",
+                column.Unit);
+  return text;
+}
+
+std::string Cell(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::vector<double> ValuesOf(const TReport& report, const TField& field) {
+  std::vector<double> values;
+  for (const TRunRecord& run : report.Runs) values.push_back(field(run));
+  return values;
+}
+
+nlohmann::json StatsJson(const TStats& s) {
+  return {{"median", s.Median},
+          {"min", s.Min},
+          {"max", s.Max},
+          {"spread", s.Spread},
+          {"spread_percent", s.SpreadPercent}};
+}
+
+}  // namespace
+
+TStats StatsOf(std::vector<double> values) {
+  TStats stats;
+  if (values.empty()) return stats;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  stats.Median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  stats.Min = values.front();
+  stats.Max = values.back();
+  stats.Spread = stats.Max - stats.Min;
+  stats.SpreadPercent = stats.Median != 0 ? stats.Spread / stats.Median * 100 : 0;
+  return stats;
+}
+
+void PrintText(std::ostream& out, const TReport& report) {
+  const auto columns = Columns();
+  constexpr std::size_t kWidth = 13;
+  out << "Kolmira benchmark on display " << report.Display << ": " << report.Runs.size()
+      << " runs after " << report.WarmupRuns << " warm-up\n\n"
+      << Cell("run", 5);
+  for (const TColumn& column : columns) out << Cell(column.Name, kWidth);
+  out << '\n';
+  for (std::size_t i = 0; i < report.Runs.size(); ++i) {
+    out << Cell(std::to_string(i + 1), 5);
+    for (const TColumn& column : columns)
+      out << Cell(Figure(column.Value(report.Runs[i]), column), kWidth);
+    out << '\n';
+  }
+  out << '\n' << Cell("", 12);
+  for (const char* heading : {"median", "min", "max", "spread"}) out << Cell(heading, kWidth);
+  out << Cell("spread", 9) << '\n';
+  for (const TColumn& column : columns) {
+    if (std::string(column.Name) == "ticks") continue;
+    const TStats s = StatsOf(ValuesOf(report, column.Value));
+    out << Cell(column.Name, 12);
+    for (double v : {s.Median, s.Min, s.Max, s.Spread}) out << Cell(Figure(v, column), kWidth);
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.1f %%", s.SpreadPercent);
+    out << Cell(percent, 9) << '\n';
+  }
+}
+
+void PrintJson(std::ostream& out, const TReport& report) {
+  nlohmann::json runs = nlohmann::json::array();
+  for (std::size_t i = 0; i < report.Runs.size(); ++i) {
+    const TRunRecord& r = report.Runs[i];
+    nlohmann::json phases;
+    for (std::size_t p = 0; p < kPhaseCount; ++p) phases[kPhaseNames[p]] = r.PhaseUs[p];
+    runs.push_back({{"run", i + 1},
+                    {"score", r.Score},
+                    {"elapsed_ticks_ms", r.ElapsedTicks},
+                    {"elapsed_us", r.ElapsedUs},
+                    {"phases_us", phases}});
+  }
+  nlohmann::json phases;
+  for (std::size_t p = 0; p < kPhaseCount; ++p) {
+    phases[kPhaseNames[p]] = StatsJson(
+        StatsOf(ValuesOf(report, [p](const TRunRecord& r) { return double(r.PhaseUs[p]); })));
+  }
+  const nlohmann::json document{
+      {"program", "kolmira-bench"},
+      {"display", report.Display},
+      {"warmup_runs", report.WarmupRuns},
+      {"runs", runs},
+      {"summary",
+       {{"score",
+         StatsJson(StatsOf(ValuesOf(report, [](const TRunRecord& r) { return double(r.Score); })))},
+        {"elapsed_us", StatsJson(StatsOf(ValuesOf(
+                           report, [](const TRunRecord& r) { return double(r.ElapsedUs); })))},
+        {"phases_us", phases}}}};
+  out << document.dump(2) << '\n';
+}
+
+}  // namespace Runner

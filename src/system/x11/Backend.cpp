@@ -1,0 +1,100 @@
+// Opening and closing the backend, and the screen's values.
+#include "system/x11/Backend.h"
+
+#include <X11/Xresource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "system/x11/X11System.h"
+
+namespace sys::x11 {
+
+std::unique_ptr<System> OpenX11System(const char* displayName) {
+  return std::make_unique<Backend>(displayName);
+}
+
+Backend::Backend(const char* displayName) : display_(displayName) {
+  stockPen_.Pen = LogPen{PenStyle::Solid, 1, 0x000000};
+  stockPen_.Pixel = display_.Pixel(stockPen_.Pen.Colour);
+  stockBrush_.Brush = LogBrush{BrushStyle::Solid, 0xFFFFFF};
+  stockBrush_.Pixel = display_.Pixel(stockBrush_.Brush.Colour);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) hostName_ = host;
+}
+
+Backend::~Backend() {
+  dcs_.ForEach([this](DcId, DcRecord& dc) { FreeDc(dc); });
+  fonts_.ForEach([this](FontId, XftFont*& font) { XftFontClose(X(), font); });
+  icons_.ForEach([this](IconId, IconRecord& icon) {
+    if (icon.Image != 0) XFreePixmap(X(), icon.Image);
+    if (icon.Mask != 0) XFreePixmap(X(), icon.Mask);
+  });
+  // Children go with their top-level window; destroying one after its
+  // parent would name a window that no longer exists.
+  windows_.ForEach([this](WindowId, WindowRecord& window) {
+    if (window.Role != WindowRole::Child) XDestroyWindow(X(), window.Xid);
+  });
+  XSync(X(), False);
+}
+
+WindowId Backend::Track(WindowRecord record) {
+  const ::Window xid = record.Xid;
+  const WindowId id = windows_.Add(std::move(record));
+  byXid_[xid] = id;
+  return id;
+}
+
+WindowRecord& Backend::TopLevel(WindowId id) {
+  WindowRecord& window = WindowOf(id);
+  Expect(window.Role == WindowRole::Main || window.Role == WindowRole::Dialog,
+         "a top-level window call was given a child or the application window");
+  return window;
+}
+
+int Backend::GetScreenPixelsPerInch() {
+  // What desktops set for their toolkits. The server's physical size is
+  // not it: Xvfb and many monitors report figures nobody chose.
+  constexpr int kDefault = 96;
+  const char* resources = XResourceManagerString(X());
+  if (resources == nullptr) return kDefault;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  int ppi = kDefault;
+  char* type = nullptr;
+  XrmValue value{};
+  if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+      value.addr != nullptr) {
+    const double dpi = std::strtod(value.addr, nullptr);
+    if (dpi >= 1.0 && dpi < 10000.0) ppi = static_cast<int>(std::lround(dpi));
+  }
+  if (database != nullptr) XrmDestroyDatabase(database);
+  return ppi;
+}
+
+Size Backend::GetScreenSize() {
+  return {DisplayWidth(X(), display_.Screen()), DisplayHeight(X(), display_.Screen())};
+}
+
+Color Backend::GetSysColor(SysColor which) {
+  // A light grey button scheme, the platform's classic defaults.
+  switch (which) {
+    case SysColor::BtnFace:
+      return 0xF0F0F0;
+    case SysColor::BtnShadow:
+      return 0xA0A0A0;
+    case SysColor::BtnHighlight:
+      return 0xFFFFFF;
+    case SysColor::DkShadow3D:
+      return 0x696969;
+    case SysColor::Light3D:
+      return 0xE3E3E3;
+    case SysColor::WindowText:
+    case SysColor::BtnText:
+      return 0x000000;
+  }
+  return 0x000000;
+}
+
+}  // namespace sys::x11

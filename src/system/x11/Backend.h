@@ -1,0 +1,228 @@
+// The X11 implementation of sys::System. One class, its members defined in
+// one file per concern:
+//   Backend.cpp        opening, closing, screen values
+//   Windows.cpp        creating and destroying windows, names, hints
+//   WindowManager.cpp  showing, focus, moves, frame extents
+//   Events.cpp         the event queue and translation
+//   DeviceContext.cpp  contexts, pens, brushes, clipping
+//   Drawing.cpp        the drawing calls
+//   Text.cpp           fonts and text (Xft, fontconfig)
+//   Icon.cpp           icons (libXpm, _NET_WM_ICON)
+//   Tick.cpp           the millisecond tick
+//
+// Not done: colormapped visuals (the display must have a TrueColor default
+// visual), pen styles other than solid, underlined or italic text beyond
+// what fontconfig's match gives.
+#pragma once
+
+// clang-format off
+#include "system/x11/X11Display.h"  // first: before Xlib defines None
+// clang-format on
+
+#include <X11/Xft/Xft.h>
+#include <X11/xpm.h>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "system/x11/HandleTable.h"
+
+namespace sys::x11 {
+
+enum class WindowRole : std::uint8_t { App, Main, Dialog, Child };
+
+// _NET_FRAME_EXTENTS: how far the manager's frame reaches out of the client.
+struct FrameExtents {
+  int Left = 0;
+  int Right = 0;
+  int Top = 0;
+  int Bottom = 0;
+};
+
+struct WindowRecord {
+  ::Window Xid = 0;
+  WindowRole Role = WindowRole::Child;
+  WindowId Parent{};     // a child's parent window
+  ::Window Group = 0;    // WM_HINTS window_group
+  ::Window XParent = 0;  // the X parent: root, or a manager's frame
+  bool MinimizeBox = true;
+  bool Shown = false;        // the caller's last ShowWindow: visible or minimized
+  bool Managed = false;      // mapped through a window manager and not withdrawn
+  bool Iconic = false;       // last state reported by WM_STATE
+  bool EmptyBounds = false;  // a child hidden by an empty rectangle
+  int InitialState = NormalState;
+  Point Outer;  // top-level: outer frame corner, screen pixels
+  Size Client;
+  FrameExtents Frame;
+  IconId Icon{};
+};
+
+struct PenRecord {
+  LogPen Pen;
+  unsigned long Pixel = 0;
+  int Selected = 0;  // how many contexts have it selected
+};
+
+struct BrushRecord {
+  LogBrush Brush;
+  unsigned long Pixel = 0;
+  int Selected = 0;
+};
+
+// What a GC was last told, so that selecting an equal object sends nothing.
+struct PenGcState {
+  unsigned long Pixel = 0;
+  int LineWidth = 0;
+  int CapStyle = CapNotLast;
+};
+
+struct DcRecord {
+  WindowId Window{};
+  ::Window Drawable = 0;
+  GC PenGc = nullptr;
+  GC BrushGc = nullptr;
+  GC FillGc = nullptr;
+  PenId Pen{};
+  BrushId Brush{};
+  PenGcState PenState;
+  unsigned long BrushPixel = 0;
+  unsigned long FillPixel = 0;
+  Point Current;
+  std::vector<XRectangle> Clip;  // empty with Clipped false: no clip
+  bool Clipped = false;
+  XftDraw* Text = nullptr;  // made by the first TextOut
+};
+
+// A shape's box as X takes it: one less wide and tall than the platform's.
+struct Box {
+  int X = 0;
+  int Y = 0;
+  unsigned Width = 0;
+  unsigned Height = 0;
+};
+
+struct IconRecord {
+  std::vector<long> NetWmIcon;  // width, height, then ARGB rows
+  Pixmap Image = 0;
+  Pixmap Mask = 0;
+};
+
+class Backend final : public System {
+ public:
+  explicit Backend(const char* displayName);
+  ~Backend() override;
+
+  int GetScreenPixelsPerInch() override;
+  Size GetScreenSize() override;
+  Color GetSysColor(SysColor which) override;
+
+  WindowId CreateAppWindow(std::string_view title) override;
+  WindowId CreateTopWindow(const TopWindowParams& params) override;
+  WindowId CreateChildWindow(WindowId parent, const Rect& bounds, Color background) override;
+  void DestroyWindow(WindowId window) override;
+  void SetWindowText(WindowId window, std::string_view utf8) override;
+  void SetWindowIcon(WindowId window, IconId icon) override;
+  void SetWindowBackground(WindowId window, Color colour) override;
+  void ShowWindow(WindowId window, ShowCmd how) override;
+  void SetForegroundWindow(WindowId window) override;
+  void SetWindowPos(WindowId window, Point outer) override;
+  void SetClientSize(WindowId window, Size client) override;
+  void MoveChildWindow(WindowId window, const Rect& bounds) override;
+
+  IconId LoadIcon(std::string_view name, std::string_view xpm) override;
+  void DestroyIcon(IconId icon) override;
+
+  bool PeekEvent(Event& out) override;
+  void WaitEvent() override;
+
+  DcId GetDC(WindowId window) override;
+  void ReleaseDC(WindowId window, DcId dc) override;
+  void SetClipRects(DcId dc, std::span<const Rect> rects) override;
+
+  PenId CreatePen(const LogPen& pen) override;
+  BrushId CreateBrush(const LogBrush& brush) override;
+  void SelectPen(DcId dc, PenId pen) override;
+  void SelectBrush(DcId dc, BrushId brush) override;
+  void DeletePen(PenId pen) override;
+  void DeleteBrush(BrushId brush) override;
+
+  void Ellipse(DcId dc, int x1, int y1, int x2, int y2) override;
+  void Rectangle(DcId dc, int x1, int y1, int x2, int y2) override;
+  void MoveTo(DcId dc, int x, int y) override;
+  void LineTo(DcId dc, int x, int y) override;
+  void FillRect(DcId dc, const Rect& box, Color colour) override;
+
+  FontId CreateFont(const LogFont& font) override;
+  void DeleteFont(FontId font) override;
+  FontMetrics GetFontMetrics(FontId font) override;
+  Size GetTextExtent(FontId font, std::string_view utf8) override;
+  void TextOut(DcId dc, FontId font, Color colour, Point at, std::string_view utf8) override;
+
+  std::uint32_t GetTickCount() override;
+
+ private:
+  Display* X() const { return display_.Get(); }
+  const Atoms& A() const { return display_.KnownAtoms(); }
+  WindowRecord& WindowOf(WindowId id) { return windows_.Get(id, "unknown window handle"); }
+  WindowRecord& TopLevel(WindowId id);
+  DcRecord& DcOf(DcId id) { return dcs_.Get(id, "unknown device context handle"); }
+  WindowId Track(WindowRecord record);
+
+  // Windows.cpp
+  ::Window MakeXWindow(::Window parent, const Rect& box, Color background, long events);
+  void SetIdentity(::Window xid);
+  void SetNames(::Window xid, std::string_view utf8);
+  void ApplyWmHints(const WindowRecord& window);
+  void ApplyNormalHints(const WindowRecord& window);
+  void ApplyMotifHints(const WindowRecord& window);
+  void ApplyIconProperty(const WindowRecord& window);
+  void ForgetWindowTree(WindowId id);
+  void FreeDc(DcRecord& dc);
+
+  // WindowManager.cpp
+  void ShowTopWindow(WindowRecord& window, ShowCmd how);
+  void MapAndWait(WindowRecord& window);
+  bool ReadFrameExtents(WindowRecord& window);  // false: the manager has not set them
+  void MeasureFrame(WindowRecord& window);
+  Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
+  void SetFocusIfViewable(::Window xid, int revertTo);
+  // Takes events that `wanted` picks (others stay queued, in order) and
+  // hands each to `done` until it returns true or `timeoutMs` passes.
+  // Returns whether `done` said yes in time.
+  bool WaitForEvents(const std::function<bool(const XEvent&)>& wanted,
+                     const std::function<bool(const XEvent&)>& done, int timeoutMs);
+
+  // Events.cpp
+  bool Translate(const XEvent& event, Event& out);
+  bool TranslateProperty(WindowId id, WindowRecord& window, const XPropertyEvent& property,
+                         Event& out);
+  void NoteStructure(WindowRecord& window, const XEvent& event);
+
+  // DeviceContext.cpp
+  PenRecord& PenOf(PenId id);
+  BrushRecord& BrushOf(BrushId id);
+  void ChangePenGc(DcRecord& dc, const PenRecord& pen);
+
+  // Drawing.cpp
+  bool DrawThinLineBox(const DcRecord& dc, const Box& box);
+
+  // Text.cpp
+  XftDraw* TextDraw(DcRecord& dc);
+  XftColor TextColour(Color colour) const;
+
+  X11Display display_;
+  HandleTable<WindowId, WindowRecord> windows_;
+  std::unordered_map<::Window, WindowId> byXid_;
+  HandleTable<DcId, DcRecord> dcs_;
+  HandleTable<PenId, PenRecord> pens_;
+  HandleTable<BrushId, BrushRecord> brushes_;
+  HandleTable<FontId, XftFont*> fonts_;
+  HandleTable<IconId, IconRecord> icons_;
+  PenRecord stockPen_;
+  BrushRecord stockBrush_;
+  std::string hostName_;
+};
+
+}  // namespace sys::x11

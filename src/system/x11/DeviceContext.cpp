@@ -1,0 +1,177 @@
+// Device contexts, pens and brushes.
+//
+// A context owns three GCs: one for the pen (outlines and lines), one for
+// the brush (fills) and one for FillRect's plain colours, so that drawing
+// with the same selection sends no GC change at all. Pens and brushes are
+// client-side records; selecting one changes the context's GC only where
+// its values differ, and Xlib sends that change with the next drawing
+// request.
+//
+// GCs keep their default subwindow_mode, ClipByChildren: drawing on a
+// parent never covers its child windows.
+#include <algorithm>
+
+#include "system/x11/Backend.h"
+
+namespace sys::x11 {
+
+namespace {
+
+// Platform pens 0 and 1 are both one pixel: X's "thin" line (width 0) with
+// CapNotLast leaves out the end point as the platform does. X width 1
+// draws other pixels on curves and diagonals, and is much slower.
+PenGcState GcStateOf(const PenRecord& pen) {
+  if (pen.Pen.Width >= 2) return {pen.Pixel, pen.Pen.Width, CapRound};
+  return {pen.Pixel, 0, CapNotLast};
+}
+
+}  // namespace
+
+DcId Backend::GetDC(WindowId window) {
+  const WindowRecord& target = WindowOf(window);
+  DcRecord dc;
+  dc.Window = window;
+  dc.Drawable = target.Xid;
+  dc.PenState = GcStateOf(stockPen_);
+  dc.BrushPixel = stockBrush_.Pixel;
+  dc.FillPixel = display_.Pixel(0x000000);
+
+  XGCValues values{};
+  values.graphics_exposures = False;
+  values.foreground = dc.PenState.Pixel;
+  values.line_width = dc.PenState.LineWidth;
+  values.cap_style = dc.PenState.CapStyle;
+  values.join_style = JoinRound;  // only wide lines have joins
+  dc.PenGc = XCreateGC(X(), dc.Drawable,
+                       GCGraphicsExposures | GCForeground | GCLineWidth | GCCapStyle | GCJoinStyle,
+                       &values);
+  values.foreground = dc.BrushPixel;
+  dc.BrushGc = XCreateGC(X(), dc.Drawable, GCGraphicsExposures | GCForeground, &values);
+  values.foreground = dc.FillPixel;
+  dc.FillGc = XCreateGC(X(), dc.Drawable, GCGraphicsExposures | GCForeground, &values);
+  return dcs_.Add(std::move(dc));
+}
+
+void Backend::ReleaseDC(WindowId window, DcId id) {
+  DcRecord& dc = DcOf(id);
+  Expect(dc.Window == window, "ReleaseDC: the device context belongs to another window");
+  FreeDc(dc);
+  dcs_.Remove(id);
+}
+
+void Backend::FreeDc(DcRecord& dc) {
+  if (dc.Pen != PenId::Stock) --PenOf(dc.Pen).Selected;
+  if (dc.Brush != BrushId::Stock) --BrushOf(dc.Brush).Selected;
+  if (dc.Text != nullptr) XftDrawDestroy(dc.Text);
+  XFreeGC(X(), dc.PenGc);
+  XFreeGC(X(), dc.BrushGc);
+  XFreeGC(X(), dc.FillGc);
+  dc = DcRecord{};
+}
+
+void Backend::SetClipRects(DcId id, std::span<const Rect> rects) {
+  DcRecord& dc = DcOf(id);
+  dc.Clipped = !rects.empty();
+  dc.Clip.clear();
+  for (const Rect& rect : rects) {
+    if (rect.IsEmpty()) continue;
+    // XRectangle holds 16-bit values.
+    dc.Clip.push_back({static_cast<short>(rect.Left), static_cast<short>(rect.Top),
+                       static_cast<unsigned short>(std::min(rect.Width(), 0xFFFF)),
+                       static_cast<unsigned short>(std::min(rect.Height(), 0xFFFF))});
+  }
+  const int count = static_cast<int>(dc.Clip.size());
+  for (GC gc : {dc.PenGc, dc.BrushGc, dc.FillGc}) {
+    if (dc.Clipped) {
+      // Zero rectangles (all of them empty) clip everything away.
+      XSetClipRectangles(X(), gc, 0, 0, dc.Clip.data(), count, Unsorted);
+    } else {
+      XSetClipMask(X(), gc, None);
+    }
+  }
+  if (dc.Text != nullptr) {
+    if (dc.Clipped) {
+      XftDrawSetClipRectangles(dc.Text, 0, 0, dc.Clip.data(), count);
+    } else {
+      XftDrawSetClip(dc.Text, nullptr);
+    }
+  }
+}
+
+PenId Backend::CreatePen(const LogPen& pen) {
+  return pens_.Add(PenRecord{pen, display_.Pixel(pen.Colour), 0});
+}
+
+BrushId Backend::CreateBrush(const LogBrush& brush) {
+  return brushes_.Add(BrushRecord{brush, display_.Pixel(brush.Colour), 0});
+}
+
+PenRecord& Backend::PenOf(PenId id) {
+  return id == PenId::Stock ? stockPen_ : pens_.Get(id, "unknown pen handle");
+}
+
+BrushRecord& Backend::BrushOf(BrushId id) {
+  return id == BrushId::Stock ? stockBrush_ : brushes_.Get(id, "unknown brush handle");
+}
+
+void Backend::SelectPen(DcId id, PenId pen) {
+  DcRecord& dc = DcOf(id);
+  PenRecord& selected = PenOf(pen);
+  if (dc.Pen != PenId::Stock) --PenOf(dc.Pen).Selected;
+  if (pen != PenId::Stock) ++selected.Selected;
+  dc.Pen = pen;
+  ChangePenGc(dc, selected);
+}
+
+void Backend::ChangePenGc(DcRecord& dc, const PenRecord& pen) {
+  const PenGcState wanted = GcStateOf(pen);
+  XGCValues values{};
+  unsigned long mask = 0;
+  if (wanted.Pixel != dc.PenState.Pixel) {
+    values.foreground = wanted.Pixel;
+    mask |= GCForeground;
+  }
+  if (wanted.LineWidth != dc.PenState.LineWidth) {
+    values.line_width = wanted.LineWidth;
+    mask |= GCLineWidth;
+  }
+  if (wanted.CapStyle != dc.PenState.CapStyle) {
+    values.cap_style = wanted.CapStyle;
+    mask |= GCCapStyle;
+  }
+  if (mask != 0) XChangeGC(X(), dc.PenGc, mask, &values);
+  dc.PenState = wanted;
+}
+
+void Backend::SelectBrush(DcId id, BrushId brush) {
+  DcRecord& dc = DcOf(id);
+  BrushRecord& selected = BrushOf(brush);
+  if (dc.Brush != BrushId::Stock) --BrushOf(dc.Brush).Selected;
+  if (brush != BrushId::Stock) ++selected.Selected;
+  dc.Brush = brush;
+  // A clear brush fills nothing; its colour never reaches the GC.
+  if (selected.Brush.Style == BrushStyle::Solid && selected.Pixel != dc.BrushPixel) {
+    XGCValues values{};
+    values.foreground = selected.Pixel;
+    XChangeGC(X(), dc.BrushGc, GCForeground, &values);
+    dc.BrushPixel = selected.Pixel;
+  }
+}
+
+void Backend::DeletePen(PenId pen) {
+  Expect(pen != PenId::Stock, "DeletePen: the stock pen cannot be deleted");
+  Expect(PenOf(pen).Selected == 0,
+         "DeletePen: the pen is still selected into a device context; select the stock pen "
+         "(PenId::Stock) first");
+  pens_.Remove(pen);
+}
+
+void Backend::DeleteBrush(BrushId brush) {
+  Expect(brush != BrushId::Stock, "DeleteBrush: the stock brush cannot be deleted");
+  Expect(BrushOf(brush).Selected == 0,
+         "DeleteBrush: the brush is still selected into a device context; select the stock "
+         "brush (BrushId::Stock) first");
+  brushes_.Remove(brush);
+}
+
+}  // namespace sys::x11

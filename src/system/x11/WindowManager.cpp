@@ -1,0 +1,297 @@
+// Showing, focusing and moving top-level windows: the calls that go through
+// a window manager when one runs.
+//
+// A manager answers asynchronously: XSync only says the server forwarded our
+// request to it. Where the system layer promises that a call has taken
+// effect, we wait for the manager's answer, with a bound, taking only the
+// events that answer and leaving every other event queued in order.
+#include <poll.h>
+
+#include <algorithm>
+
+#include "system/x11/Backend.h"
+
+namespace sys::x11 {
+
+namespace {
+
+// How long a manager may take to map and frame a window.
+constexpr int kMapTimeoutMs = 2000;
+// How long a manager may take to move or resize one; openbox needs 0.5 to
+// 1.5 ms. A manager that refuses costs this much once per call.
+constexpr int kConfigureTimeoutMs = 250;
+
+using EventTest = std::function<bool(const XEvent&)>;
+
+Bool PickEvent(Display*, XEvent* event, XPointer test) {
+  return (*reinterpret_cast<const EventTest*>(test))(*event) ? True : False;
+}
+
+}  // namespace
+
+bool Backend::WaitForEvents(const EventTest& wanted, const EventTest& done, int timeoutMs) {
+  const std::int64_t deadline = MonotonicMilliseconds() + timeoutMs;
+  auto* test = reinterpret_cast<XPointer>(const_cast<EventTest*>(&wanted));
+  for (;;) {
+    XEvent event;
+    // Reads what the socket holds without blocking and searches the queue.
+    while (XCheckIfEvent(X(), &event, PickEvent, test)) {
+      if (done(event)) return true;
+    }
+    const std::int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0) return false;
+    pollfd connection{ConnectionNumber(X()), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left));
+  }
+}
+
+void Backend::ShowWindow(WindowId id, ShowCmd how) {
+  WindowRecord& window = WindowOf(id);
+  switch (window.Role) {
+    case WindowRole::App:
+      // The group leader stays unmapped whatever is asked: X task bars list
+      // the group's shown members and take the leader's name and icon.
+      return;
+    case WindowRole::Child:
+      window.Shown = how == ShowCmd::Normal;
+      if (window.Shown && !window.EmptyBounds) {
+        XMapWindow(X(), window.Xid);
+      } else if (!window.Shown) {
+        XUnmapWindow(X(), window.Xid);
+      }
+      return;
+    case WindowRole::Main:
+    case WindowRole::Dialog:
+      ShowTopWindow(window, how);
+      return;
+  }
+}
+
+void Backend::ShowTopWindow(WindowRecord& window, ShowCmd how) {
+  switch (how) {
+    case ShowCmd::Normal:
+      if (window.InitialState != NormalState) {
+        window.InitialState = NormalState;
+        ApplyWmHints(window);
+      }
+      MapAndWait(window);
+      window.Shown = true;
+      break;
+    case ShowCmd::Minimize:
+      if (!window.Shown) {
+        // ICCCM: a window that starts minimized is mapped with IconicState.
+        window.InitialState = IconicState;
+        ApplyWmHints(window);
+        XMapWindow(X(), window.Xid);
+        window.Managed = display_.HasWindowManager();
+      } else {
+        XIconifyWindow(X(), window.Xid, display_.Screen());
+      }
+      window.Shown = true;
+      XFlush(X());
+      break;
+    case ShowCmd::Hide:
+      // Withdrawing (not just unmapping) tells the manager to let go of it.
+      XWithdrawWindow(X(), window.Xid, display_.Screen());
+      window.Shown = false;
+      window.Managed = false;
+      XFlush(X());
+      break;
+  }
+}
+
+void Backend::MapAndWait(WindowRecord& window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(X(), window.Xid, &attributes);
+  if (attributes.map_state != IsUnmapped) return;  // no MapNotify would come
+
+  // A manager may have started or stopped since we last looked.
+  display_.ForgetWindowManager();
+  const bool managed = display_.HasWindowManager();
+  if (managed) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window.Xid;
+    request.xclient.message_type = A().NetRequestFrameExtents;
+    request.xclient.format = 32;
+    XSendEvent(X(), display_.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+  }
+  XMapWindow(X(), window.Xid);
+  window.Managed = managed;
+
+  bool mapped = false;
+  bool framed = !managed;
+  const ::Window xid = window.Xid;
+  const ::Atom extents = A().NetFrameExtents;
+  const bool done = WaitForEvents(
+      [xid, extents](const XEvent& event) {
+        if (event.xany.window != xid) return false;
+        return event.type == MapNotify || event.type == ReparentNotify ||
+               (event.type == PropertyNotify && event.xproperty.atom == extents);
+      },
+      [&](const XEvent& event) {
+        if (event.type == ReparentNotify) window.XParent = event.xreparent.parent;
+        if (event.type == PropertyNotify) framed = framed || ReadFrameExtents(window);
+        if (event.type == MapNotify) {
+          mapped = true;
+          // The manager may have set the extents before we asked to map.
+          framed = framed || ReadFrameExtents(window);
+        }
+        return mapped && framed;
+      },
+      kMapTimeoutMs);
+  if (managed && !framed) MeasureFrame(window);
+  if (done && managed) {
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(X(), xid, display_.Root(), 0, 0, &x, &y, &child);
+    const bool framedByParent = window.XParent != display_.Root();
+    window.Outer = {x - (framedByParent ? window.Frame.Left : 0),
+                    y - (framedByParent ? window.Frame.Top : 0)};
+  }
+}
+
+bool Backend::ReadFrameExtents(WindowRecord& window) {
+  const std::vector<long> values =
+      display_.GetProperty32(window.Xid, A().NetFrameExtents, XA_CARDINAL);
+  if (values.size() < 4) return false;
+  window.Frame = {static_cast<int>(values[0]), static_cast<int>(values[1]),
+                  static_cast<int>(values[2]), static_cast<int>(values[3])};
+  return true;
+}
+
+void Backend::MeasureFrame(WindowRecord& window) {
+  // A manager without _NET_FRAME_EXTENTS: the frame is the ancestor that is
+  // a child of the root; measure how far it reaches out of the client.
+  ::Window frame = window.Xid;
+  for (;;) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(X(), frame, &root, &parent, &children, &count) == 0) return;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  window.Frame = {};
+  if (frame == window.Xid) return;
+  ::Window root = 0;
+  int frameX = 0;
+  int frameY = 0;
+  unsigned frameWidth = 0;
+  unsigned frameHeight = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  XGetGeometry(X(), frame, &root, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth);
+  int clientX = 0;
+  int clientY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(X(), window.Xid, root, 0, 0, &clientX, &clientY, &child);
+  const int outerWidth = static_cast<int>(frameWidth + 2 * border);
+  const int outerHeight = static_cast<int>(frameHeight + 2 * border);
+  window.Frame.Left = clientX - frameX;
+  window.Frame.Top = clientY - frameY;
+  window.Frame.Right = frameX + outerWidth - (clientX + window.Client.Width);
+  window.Frame.Bottom = frameY + outerHeight - (clientY + window.Client.Height);
+}
+
+Point Backend::OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure) {
+  const bool framed = window.XParent != display_.Root();
+  // ICCCM: a manager's synthetic event gives the client's root position.
+  if (configure.send_event) {
+    return {configure.x - (framed ? window.Frame.Left : 0),
+            configure.y - (framed ? window.Frame.Top : 0)};
+  }
+  // A real one is relative to the parent: the root's own child is there.
+  if (!framed) return {configure.x, configure.y};
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(X(), window.Xid, display_.Root(), 0, 0, &x, &y, &child);
+  return {x - window.Frame.Left, y - window.Frame.Top};
+}
+
+void Backend::SetForegroundWindow(WindowId id) {
+  WindowRecord& window = TopLevel(id);
+  if (display_.HasWindowManager()) {
+    // EWMH: source 1, an application's own request.
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window.Xid;
+    request.xclient.message_type = A().NetActiveWindow;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 1;
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(X(), display_.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+  } else {
+    XRaiseWindow(X(), window.Xid);
+  }
+  SetFocusIfViewable(window.Xid, RevertToParent);
+}
+
+void Backend::SetFocusIfViewable(::Window xid, int revertTo) {
+  // XSetInputFocus on a window that is not viewable is a BadMatch.
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(X(), xid, &attributes) == 0) return;
+  if (attributes.map_state != IsViewable) return;
+  // A manager may still unmap it (minimize) before the request arrives.
+  ErrorTrap trap(X());
+  XSetInputFocus(X(), xid, revertTo, CurrentTime);
+  trap.Finish();
+}
+
+void Backend::SetWindowPos(WindowId id, Point outer) {
+  WindowRecord& window = TopLevel(id);
+  window.Outer = outer;
+  ApplyNormalHints(window);
+  // NorthWest gravity: a manager puts the frame's corner where the client
+  // is asked to go; without one the client is the outer window.
+  XMoveWindow(X(), window.Xid, outer.X, outer.Y);
+  if (!window.Managed || !display_.HasWindowManager()) {
+    // A move to the same place makes no event: only a round trip is sure.
+    XSync(X(), False);
+    return;
+  }
+  const ::Window xid = window.Xid;
+  WaitForEvents(
+      [xid](const XEvent& event) {
+        return event.type == ConfigureNotify && event.xconfigure.window == xid &&
+               event.xconfigure.event == xid;
+      },
+      [&](const XEvent& event) {
+        window.Outer = OuterFromConfigure(window, event.xconfigure);
+        window.Client = {event.xconfigure.width, event.xconfigure.height};
+        return window.Outer == outer;
+      },
+      kConfigureTimeoutMs);
+}
+
+void Backend::SetClientSize(WindowId id, Size client) {
+  WindowRecord& window = TopLevel(id);
+  window.Client = client;
+  // The fixed size first, or the manager refuses the new one.
+  ApplyNormalHints(window);
+  XResizeWindow(X(), window.Xid, static_cast<unsigned>(std::max(1, client.Width)),
+                static_cast<unsigned>(std::max(1, client.Height)));
+  if (!window.Managed || !display_.HasWindowManager()) {
+    XSync(X(), False);
+    return;
+  }
+  const ::Window xid = window.Xid;
+  WaitForEvents(
+      [xid](const XEvent& event) {
+        return event.type == ConfigureNotify && event.xconfigure.window == xid &&
+               event.xconfigure.event == xid;
+      },
+      [&](const XEvent& event) {
+        window.Outer = OuterFromConfigure(window, event.xconfigure);
+        return event.xconfigure.width == client.Width && event.xconfigure.height == client.Height;
+      },
+      kConfigureTimeoutMs);
+}
+
+}  // namespace sys::x11

@@ -1,0 +1,231 @@
+#include "system/x11/X11Display.h"
+
+#include <X11/extensions/Xrender.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "system/System.h"
+#include "system/x11/X11System.h"
+
+namespace sys::x11 {
+
+namespace {
+
+std::atomic<int> g_errorCount{0};
+
+// Xlib has one error handler per process. Ours reports the errors of the
+// backend's own connections and hands any other connection's errors to the
+// handler that was there before (a test's own client, say).
+std::set<Display*> g_ourDisplays;
+XErrorHandler g_previousHandler = nullptr;
+
+// Set while an ErrorTrap is alive; the first trapped error code goes here.
+Display* g_trapDisplay = nullptr;
+int g_trappedCode = 0;
+
+int OnProtocolError(Display* display, XErrorEvent* error) {
+  if (display == g_trapDisplay) {
+    if (g_trappedCode == 0) g_trappedCode = error->error_code;
+    return 0;
+  }
+  if (g_ourDisplays.count(display) == 0 && g_previousHandler != nullptr) {
+    return g_previousHandler(display, error);
+  }
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "kolmira: X protocol error: %s (request %d.%d, resource 0x%lx)\n", text,
+               error->request_code, error->minor_code, error->resourceid);
+  g_errorCount.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+// The connection broke: the server went away with the session. There is
+// nothing left to draw on or save, so end at once, successfully.
+int OnIoError(Display*) { _exit(0); }
+
+// Logging off sends SIGTERM (or SIGHUP to a terminal's programs): end at
+// once. Only async-signal-safe calls here.
+void OnTerminate(int) { _exit(0); }
+
+}  // namespace
+
+int X11ProtocolErrorCount() { return g_errorCount.load(std::memory_order_relaxed); }
+
+void InstallProcessHandlers() {
+  static const bool installed = [] {
+    g_previousHandler = XSetErrorHandler(OnProtocolError);
+    XSetIOErrorHandler(OnIoError);
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+  // Errors of earlier requests belong to the normal handler.
+  XSync(display_, False);
+  g_trappedCode = 0;
+  g_trapDisplay = display_;
+}
+
+ErrorTrap::~ErrorTrap() { Finish(); }
+
+int ErrorTrap::Finish() {
+  if (!finished_) {
+    XSync(display_, False);
+    g_trapDisplay = nullptr;
+    finished_ = true;
+  }
+  return g_trappedCode;
+}
+
+X11Display::X11Display(const char* name) {
+  InstallProcessHandlers();
+  display_ = XOpenDisplay(name);
+  if (display_ == nullptr) {
+    const char* tried = name != nullptr ? name : std::getenv("DISPLAY");
+    throw SystemError(std::string("cannot open display \"") +
+                      (tried != nullptr ? tried : "(DISPLAY is not set)") + "\"");
+  }
+  g_ourDisplays.insert(display_);
+  screen_ = DefaultScreen(display_);
+  root_ = RootWindow(display_, screen_);
+  visual_ = DefaultVisual(display_, screen_);
+  colormap_ = DefaultColormap(display_, screen_);
+  if (visual_->c_class != TrueColor) {
+    XCloseDisplay(display_);
+    g_ourDisplays.erase(display_);
+    throw SystemError(std::string("display \"") + (name != nullptr ? name : "") +
+                      "\" has no TrueColor default visual");
+  }
+  red_ = Channel(visual_->red_mask);
+  green_ = Channel(visual_->green_mask);
+  blue_ = Channel(visual_->blue_mask);
+  InternAtoms();
+  // XCloseDisplay runs extensions' close hooks newest first, and Xft's hook
+  // frees cached fonts through RENDER. If Xft registered first, RENDER's
+  // per-display data is gone by then, libXrender makes it anew for the
+  // dying connection, and the next connection opened at the same address
+  // inherits it: requests with a stale opcode, BadRequest or a hang. So
+  // RENDER registers before Xft ever does.
+  int renderEvents = 0;
+  int renderErrors = 0;
+  XRenderQueryExtension(display_, &renderEvents, &renderErrors);
+  // A window manager that starts or stops changes this root property.
+  XSelectInput(display_, root_, PropertyChangeMask);
+}
+
+X11Display::~X11Display() {
+  // Closing waits for the server's answers, so errors still come in here.
+  XCloseDisplay(display_);
+  g_ourDisplays.erase(display_);
+}
+
+void X11Display::InternAtoms() {
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "WM_STATE",
+                         "UTF8_STRING",
+                         "_MOTIF_WM_HINTS",
+                         "_NET_WM_NAME",
+                         "_NET_WM_PID",
+                         "_NET_WM_ICON",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_MODAL",
+                         "_NET_WM_STATE_SKIP_TASKBAR",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_FRAME_EXTENTS",
+                         "_NET_REQUEST_FRAME_EXTENTS",
+                         "_NET_SUPPORTING_WM_CHECK"};
+  constexpr int kCount = sizeof names / sizeof names[0];
+  static_assert(kCount * sizeof(::Atom) == sizeof(Atoms), "one name per member of Atoms");
+  ::Atom values[kCount];
+  // One round trip for all of them.
+  XInternAtoms(display_, const_cast<char**>(names), kCount, False, values);
+  ::Atom* out = &atoms_.WmProtocols;
+  for (int i = 0; i < kCount; ++i) out[i] = values[i];
+}
+
+X11Display::ChannelMask X11Display::Channel(unsigned long mask) {
+  return {std::countr_zero(mask), std::popcount(mask)};
+}
+
+unsigned long X11Display::Pixel(Color colour) const {
+  auto scale = [](unsigned value, ChannelMask channel) -> unsigned long {
+    const unsigned long top = (1ul << channel.Bits) - 1;
+    return ((value * top + 127) / 255) << channel.Shift;
+  };
+  return scale(colour & 0xFF, red_) | scale((colour >> 8) & 0xFF, green_) |
+         scale((colour >> 16) & 0xFF, blue_);
+}
+
+bool X11Display::HasWindowManager() {
+  if (wmKnown_) return wmPresent_;
+  // A manager names a child window on the root that names itself; a stale
+  // root property left by a manager that died points at a window that is
+  // gone or does not point back.
+  wmPresent_ = false;
+  const std::vector<long> check = GetProperty32(root_, atoms_.NetSupportingWmCheck, XA_WINDOW);
+  if (!check.empty()) {
+    const auto child = static_cast<::Window>(check[0]);
+    // The check window belongs to the manager and may be gone already.
+    ErrorTrap trap(display_);
+    const std::vector<long> self = GetProperty32(child, atoms_.NetSupportingWmCheck, XA_WINDOW);
+    wmPresent_ = trap.Finish() == 0 && !self.empty() && static_cast<::Window>(self[0]) == child;
+  }
+  wmKnown_ = true;
+  return wmPresent_;
+}
+
+std::vector<long> X11Display::GetProperty32(::Window window, ::Atom property, ::Atom type) {
+  ::Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display_, window, property, 0, 1 << 16, False, type,
+                                        &actualType, &format, &count, &after, &data);
+  std::vector<long> values;
+  if (status == Success && data != nullptr && actualType == type && format == 32) {
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+void X11Display::SetProperty32(::Window window, ::Atom property, ::Atom type,
+                               std::span<const long> values) {
+  XChangeProperty(display_, window, property, type, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(values.data()),
+                  static_cast<int>(values.size()));
+}
+
+void X11Display::SetUtf8Property(::Window window, ::Atom property, std::string_view utf8) {
+  XChangeProperty(display_, window, property, atoms_.Utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()),
+                  static_cast<int>(utf8.size()));
+}
+
+std::int64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace sys::x11

@@ -1,0 +1,125 @@
+// The X connection and what every part of the backend shares: atoms, the
+// default visual's colour conversion, property helpers, the error trap and
+// whether a window manager is running.
+//
+// This header includes Xlib and stays inside src/system/x11: Xlib's macros
+// (None, Bool, Status, Success) must not reach the rest of the program.
+#pragma once
+
+// The system layer's headers come first: they name enumerators `None`,
+// which Xlib defines as a macro.
+// clang-format off
+#include "system/System.h"
+// clang-format on
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace sys::x11 {
+
+struct Atoms {
+  Atom WmProtocols;
+  Atom WmDeleteWindow;
+  Atom WmState;
+  Atom Utf8String;
+  Atom MotifWmHints;
+  Atom NetWmName;
+  Atom NetWmPid;
+  Atom NetWmIcon;
+  Atom NetWmWindowType;
+  Atom NetWmWindowTypeNormal;
+  Atom NetWmWindowTypeDialog;
+  Atom NetWmState;
+  Atom NetWmStateModal;
+  Atom NetWmStateSkipTaskbar;
+  Atom NetActiveWindow;
+  Atom NetFrameExtents;
+  Atom NetRequestFrameExtents;
+  Atom NetSupportingWmCheck;
+};
+
+// Installs the process-wide handlers once: the X protocol error handler
+// (prints one line, counts), the IO error handler (the server is gone: the
+// session ended, so we end at once with code 0) and SIGTERM/SIGHUP (logging
+// off: end at once with code 0).
+void InstallProcessHandlers();
+
+// Catches the protocol errors of the requests made while it lives instead of
+// reporting them, for requests that may fail by the nature of X (a window
+// another client owns may be gone by the time we ask). Not nestable.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  ~ErrorTrap();
+  // Waits for the server to answer everything sent so far and returns the
+  // first trapped error code, or 0.
+  int Finish();
+
+ private:
+  Display* display_;
+  bool finished_ = false;
+};
+
+class X11Display {
+ public:
+  // Throws SystemError naming the display when it cannot be opened or has
+  // no TrueColor visual.
+  explicit X11Display(const char* name);
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+  ~X11Display();
+
+  [[nodiscard]] Display* Get() const { return display_; }
+  [[nodiscard]] int Screen() const { return screen_; }
+  [[nodiscard]] ::Window Root() const { return root_; }
+  [[nodiscard]] Visual* ScreenVisual() const { return visual_; }
+  [[nodiscard]] Colormap ScreenColormap() const { return colormap_; }
+  [[nodiscard]] const Atoms& KnownAtoms() const { return atoms_; }
+
+  // The visual's pixel for a 0x00BBGGRR colour, computed from the TrueColor
+  // masks: no server round trip.
+  [[nodiscard]] unsigned long Pixel(Color colour) const;
+
+  // Whether a window manager announces itself. Remembered; Forget makes
+  // the next call ask the server again.
+  bool HasWindowManager();
+  void ForgetWindowManager() { wmKnown_ = false; }
+
+  // Format-32 property values (Xlib hands them over as longs), empty when
+  // the property is missing or of another type. A window that may be gone
+  // needs an ErrorTrap around the call.
+  std::vector<long> GetProperty32(::Window window, ::Atom property, ::Atom type);
+  void SetProperty32(::Window window, ::Atom property, ::Atom type, std::span<const long> values);
+  void SetUtf8Property(::Window window, ::Atom property, std::string_view utf8);
+
+ private:
+  struct ChannelMask {
+    int Shift = 0;
+    int Bits = 0;
+  };
+  static ChannelMask Channel(unsigned long mask);
+  void InternAtoms();
+
+  Display* display_ = nullptr;
+  int screen_ = 0;
+  ::Window root_ = 0;
+  Visual* visual_ = nullptr;
+  Colormap colormap_ = 0;
+  Atoms atoms_{};
+  ChannelMask red_, green_, blue_;
+  bool wmKnown_ = false;
+  bool wmPresent_ = false;
+};
+
+// Milliseconds on CLOCK_MONOTONIC, for bounded waits.
+std::int64_t MonotonicMilliseconds();
+
+}  // namespace sys::x11

@@ -1,5 +1,7 @@
 #include "system/record/Model.h"
 
+#include "system/SysColors.h"
+
 namespace sys::record {
 
 int FontPixelSize(const LogFont& font) {
@@ -24,24 +26,6 @@ Size ModelTextExtent(int cellHeight, std::string_view utf8) {
   return Size{width, cellHeight};
 }
 
-Color ModelSysColor(SysColor which) {
-  switch (which) {
-    case SysColor::WindowText:
-      return 0x000000;
-    case SysColor::BtnFace:
-      return 0xF0F0F0;
-    case SysColor::BtnShadow:
-      return 0xA0A0A0;
-    case SysColor::BtnText:
-      return 0x000000;
-    case SysColor::BtnHighlight:
-      return 0xFFFFFF;
-    case SysColor::DkShadow3D:
-      return 0x696969;
-    case SysColor::Light3D:
-      return 0xE3E3E3;
-  }
-  return 0x000000;
-}
+Color ModelSysColor(SysColor which) { return DefaultSysColor(which); }
 
 }  // namespace sys::record

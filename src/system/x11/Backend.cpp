@@ -1,6 +1,8 @@
 // Opening and closing the backend, and the screen's values.
 #include "system/x11/Backend.h"
 
+#include "system/SysColors.h"
+
 #include <X11/Xresource.h>
 #include <unistd.h>
 
@@ -77,24 +79,6 @@ Size Backend::GetScreenSize() {
   return {DisplayWidth(X(), display_.Screen()), DisplayHeight(X(), display_.Screen())};
 }
 
-Color Backend::GetSysColor(SysColor which) {
-  // A light grey button scheme, the platform's classic defaults.
-  switch (which) {
-    case SysColor::BtnFace:
-      return 0xF0F0F0;
-    case SysColor::BtnShadow:
-      return 0xA0A0A0;
-    case SysColor::BtnHighlight:
-      return 0xFFFFFF;
-    case SysColor::DkShadow3D:
-      return 0x696969;
-    case SysColor::Light3D:
-      return 0xE3E3E3;
-    case SysColor::WindowText:
-    case SysColor::BtnText:
-      return 0x000000;
-  }
-  return 0x000000;
-}
+Color Backend::GetSysColor(SysColor which) { return DefaultSysColor(which); }
 
 }  // namespace sys::x11

@@ -2,7 +2,10 @@
 // run, checked against what the workload is defined to be.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <array>
+#include <cctype>
+#include <map>
+#include <string_view>
 
 #include "TestApp.h"
 #include "bench/BenchmarkRun.h"
@@ -41,22 +44,33 @@ class BenchmarkRun : public testing::Test {
   // The stream as text with handles renumbered by first appearance, so two
   // runs compare although the handles they were given differ.
   static std::vector<std::string> Normalised(const std::vector<rec::Call>& calls) {
-    static const std::regex handle("(dc|pen|brush|win|font|icon)([0-9]+)");
     std::map<std::string, std::string> names;
     std::vector<std::string> out;
-    for (const rec::Call& call : calls) {
-      const std::string text = rec::Describe(call);
-      std::string renamed;
-      auto last = text.cbegin();
-      for (std::sregex_iterator it(text.begin(), text.end(), handle), end; it != end; ++it) {
-        renamed.append(last, text.cbegin() + it->position());
-        auto [entry, added] = names.try_emplace(it->str(), "");
-        if (added) entry->second = (*it)[1].str() + "#" + std::to_string(names.size());
-        renamed += entry->second;
-        last = text.cbegin() + it->position() + it->length();
+    for (const rec::Call& call : calls) out.push_back(Renumbered(rec::Describe(call), names));
+    return out;
+  }
+
+  // Replaces each handle name ("pen12") by its number in `names`.
+  static std::string Renumbered(const std::string& text, std::map<std::string, std::string>& names) {
+    static const std::array<std::string_view, 6> kKinds{"brush", "font", "icon", "pen", "win", "dc"};
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t length = 0;
+      for (std::string_view kind : kKinds) {
+        if (text.compare(i, kind.size(), kind) != 0) continue;
+        std::size_t end = i + kind.size();
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > i + kind.size()) length = end - i;
+        break;
       }
-      renamed.append(last, text.cend());
-      out.push_back(renamed);
+      if (length == 0) {
+        out += text[i++];
+        continue;
+      }
+      auto [entry, added] = names.try_emplace(text.substr(i, length), "");
+      if (added) entry->second = "#" + std::to_string(names.size());
+      out += entry->second;
+      i += length;
     }
     return out;
   }

@@ -7,7 +7,8 @@
 // microsecond clock at the same moment. At each phase boundary it waits for
 // the server to finish the work sent so far (one round trip, as the tick
 // read does) before taking its reading, so a phase's time includes the
-// server's work; that adds four round trips to the timed interval.
+// server's work; that adds five round trips to the timed interval (a few
+// hundredths of a millisecond each on a local server).
 #pragma once
 
 #include <array>

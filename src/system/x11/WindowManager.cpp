@@ -248,9 +248,9 @@ void Backend::SetWindowPos(WindowId id, Point outer) {
   WindowRecord& window = TopLevel(id);
   window.Outer = outer;
   // The position in the hints is read when the window is mapped; updating
-  // it on every move of a shown window would only make the manager re-read
-  // them 140 times a run.
-  if (!window.Managed) ApplyNormalHints(window);
+  // it on every move of a shown window would only cost a request and make a
+  // manager re-read them, 140 times a run.
+  if (!window.Shown) ApplyNormalHints(window);
   // NorthWest gravity: a manager puts the frame's corner where the client
   // is asked to go; without one the client is the outer window.
   XMoveWindow(X(), window.Xid, outer.X, outer.Y);

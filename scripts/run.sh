@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Builds Kolmira (Release, in build/) and runs it.
 #
-# With a reachable $DISPLAY the program runs there in the foreground. Without
-# one it runs on a private Xvfb under openbox: once its window is up and
-# painted, a screenshot goes to build/kolmira-screenshot.png, the window is
-# closed the way a user closes it (the window manager sends WM_DELETE_WINDOW)
-# and the program must exit with status 0.
+# With a reachable $DISPLAY, kolmira runs there in the foreground. Without
+# one, the benchmark runs by itself on a private Xvfb under openbox:
+# kolmira-bench opens the same window, presses Start (a warm-up run and five
+# measured ones), prints the scores and keeps the window open. Once its
+# summary is out, a screenshot of the window goes to
+# build/kolmira-screenshot.png, the window is closed the way a user closes it
+# (the window manager sends WM_DELETE_WINDOW) and the runner must exit with
+# status 0. Arguments go to kolmira-bench then (see its --help).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup-debian.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOLMIRA_WERROR=OFF
-cmake --build build --target kolmira -j"$(nproc)"
-program=build/src/kolmira
+cmake --build build --target kolmira kolmira-bench -j"$(nproc)"
 screenshot=build/kolmira-screenshot.png
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
-  exec "$program" "$@"
+  exec build/src/kolmira "$@"
 fi
+program=build/src/kolmira-bench
 
 work="$(mktemp -d)"
 pids=()  # started in this order; stopped in reverse
@@ -67,11 +70,22 @@ openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml \
 pids+=("$!")
 wait_for 10 test -e "$work/wm-ready" || fail "openbox did not start"
 
-# --- the program -------------------------------------------------------------
-"$program" "$@" >"$work/kolmira-stdout.log" 2>"$work/kolmira-stderr.log" &
+# --- the runner --------------------------------------------------------------
+"$program" --keep-open "$@" >"$work/kolmira-stdout.log" 2>"$work/kolmira-stderr.log" &
 kolmira_pid="$!"
 pids+=("$kolmira_pid")
 running() { ps -o stat= -p "$kolmira_pid" | grep -qv '^Z'; }
+
+# The text summary's last row is the window tour's ("tour" right-aligned;
+# the table's header row starts with "run"); with --json the object's
+# closing brace ends it. With --keep-open the runner then waits for its
+# window to be closed.
+summary_printed() {
+  running || fail "kolmira-bench exited before it printed its summary"
+  grep -q -e '^ *tour ' -e '^}$' "$work/kolmira-stdout.log"
+}
+wait_for 120 summary_printed || fail "kolmira-bench printed no summary"
+cat "$work/kolmira-stdout.log"
 
 # The main window: mapped, managed (WM_STATE Normal), its client area black
 # in the top-right corner with something drawn on it, and two captures in a
@@ -79,7 +93,7 @@ running() { ps -o stat= -p "$kolmira_pid" | grep -qv '^Z'; }
 window=""
 last_capture=""
 window_ready() {
-  running || fail "kolmira exited before its window was up"
+  running || fail "kolmira-bench exited before its window was up"
   window="$(xdotool search --onlyvisible --class '^kolmira$' 2>/dev/null | head -n 1 || true)"
   [[ -n "$window" ]] || return 1
   xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal' || return 1
@@ -93,17 +107,17 @@ window_ready() {
   last_capture="$capture"
   return 1
 }
-wait_for 20 window_ready || fail "no painted kolmira window appeared"
+wait_for 20 window_ready || fail "no painted kolmira window after the runs"
 
 import -silent -frame -window "$window" "$screenshot" || fail "screenshot failed"
 
 wmctrl -i -c "$window"
 exited() { ! running; }
-wait_for 10 exited || fail "kolmira did not exit after its window was closed"
+wait_for 10 exited || fail "kolmira-bench did not exit after its window was closed"
 status=0
 wait "$kolmira_pid" || status=$?
 unset 'pids[-1]'
-((status == 0)) || fail "kolmira exited with status $status"
+((status == 0)) || fail "kolmira-bench exited with status $status"
 
-echo "run: kolmira ran, drew its window and exited cleanly"
+echo "run: the benchmark ran, its window was closed and kolmira-bench exited cleanly"
 echo "run: screenshot: $(pwd)/$screenshot"

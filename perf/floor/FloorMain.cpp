@@ -1,0 +1,74 @@
+// kolmira-floor: the least a program can send the X server for kolmira's
+// workload, timed the way kolmira-bench times kolmira. Same options, exit
+// codes and JSON as kolmira-bench: 0 done, 1 no display or the window did
+// not come up, 2 bad command line.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "FloorReport.h"
+#include "FloorRun.h"
+#include "FloorWindow.h"
+
+namespace {
+
+struct Options {
+  int Runs = 5;
+  int Warmup = 1;
+  bool Json = false;
+};
+
+std::optional<int> Parse(int argc, char** argv, Options& options) {
+  CLI::App cli("Runs kolmira's workload in raw Xlib on the display and prints the times.",
+               "kolmira-floor");
+  cli.add_option("-n,--runs", options.Runs, "measured runs")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  cli.add_option("-w,--warmup", options.Warmup, "runs before the measured ones, not reported")
+      ->check(CLI::Range(0, 100000))
+      ->capture_default_str();
+  cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << cli.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "kolmira-floor: %s (try --help)\n", error.what());
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (auto code = Parse(argc, argv, options)) return *code;
+  Floor::FloorWindow window;
+  if (!window.Open()) {
+    std::fprintf(stderr, "kolmira-floor: %s\n", window.Error().c_str());
+    return 1;
+  }
+  Floor::Workload workload(window);
+  Floor::Report report;
+  const char* name = std::getenv("DISPLAY");
+  report.Display = name != nullptr ? name : "";
+  report.WarmupRuns = options.Warmup;
+  for (int i = 0; i < options.Warmup + options.Runs; ++i) {
+    const Floor::RunRecord record = workload.RunOnce();
+    if (i >= options.Warmup) report.Runs.push_back(record);
+  }
+  if (window.UnconfirmedMoves() > 0) {
+    std::fprintf(stderr, "kolmira-floor: the window manager did not confirm %d moves\n",
+                 window.UnconfirmedMoves());
+  }
+  if (options.Json) {
+    Floor::PrintJson(std::cout, report);
+  } else {
+    Floor::PrintText(std::cout, report);
+  }
+  return 0;
+}

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Counts the X requests of one benchmark run in xtrace logs and holds them
+against the recording fake's count of the system calls of one run.
+
+A run is delimited in the client's request stream by the button's hiding
+(the run's first request, UnmapWindow) and its showing again (MapWindow,
+after the end tick); the timed interval runs from the start tick's round
+trip (GetInputFocus, which XSync sends) to the end tick's, the last one
+before the button's ConfigureWindow. Shapes are counted from each request's
+length: an arc is 12 bytes, a rectangle or a segment 8, after a 12-byte
+header.
+
+Usage: xtrace_counts.py EXPECTED.json WM(0|1) NAME=LOG [NAME=LOG ...]
+Prints a table; exits 1 if any count disagrees with the fake's.
+"""
+
+import json
+import re
+import sys
+
+REQUEST = re.compile(
+    r"^(\d+):<:([0-9a-f]+):\s*(\d+): (?:[A-Za-z0-9-]+-)?Request\(\d+(?:,\d+)?\): (\w+)(.*)$")
+WINDOW_ARG = re.compile(r"window=(0x[0-9a-f]+)")
+SHAPE_BYTES = {"PolyFillArc": 12, "PolyArc": 12, "PolyFillRectangle": 8, "PolyRectangle": 8,
+               "PolySegment": 8}
+DRAWING = set(SHAPE_BYTES) | {"ChangeGC"}
+
+
+def requests(path):
+    with open(path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            match = REQUEST.match(line)
+            if match:
+                conn, _, length, name, rest = match.groups()
+                yield conn, int(length), name, rest.strip()
+
+
+def one_run(path):
+    """The requests of the run, and the index range of its timed interval."""
+    stream = list(requests(path))
+    start = next((i for i, r in enumerate(stream) if r[2] == "UnmapWindow"), None)
+    if start is None:
+        raise SystemExit(f"{path}: no UnmapWindow: the run was not found")
+    conn = stream[start][0]
+    button = WINDOW_ARG.search(stream[start][3]).group(1)
+    run = [r for r in stream[start:] if r[0] == conn]
+    end = next((i for i, r in enumerate(run) if r[2] == "MapWindow" and button in r[3]), None)
+    if end is None:
+        raise SystemExit(f"{path}: the button was not shown again: the run did not finish")
+    run = run[:end + 1]
+    show = next(i for i, r in enumerate(run) if r[2] == "ConfigureWindow" and button in r[3])
+    syncs = [i for i, r in enumerate(run) if r[2] == "GetInputFocus"]
+    timed = (syncs[0], max(i for i in syncs if i < show))
+    return run, button, timed
+
+
+def count(path):
+    run, button, (first, last) = one_run(path)
+    c = {"requests in the run": len(run), "requests in the timed interval": last - first + 1}
+    shapes = {name: 0 for name in SHAPE_BYTES}
+    for _, length, name, rest in run:
+        if name in SHAPE_BYTES:
+            shapes[name] += (length - 12) // SHAPE_BYTES[name]
+        if name == "ConfigureWindow":
+            key = "ConfigureWindow (button)" if button in rest else "ConfigureWindow (window)"
+        else:
+            key = name
+        c[key] = c.get(key, 0) + 1
+    for name, n in shapes.items():
+        c[f"{name} shapes"] = n
+    return c, drawing_stream(run)
+
+
+def drawing_stream(run):
+    """Drawing requests and GC changes with resource ids renumbered by first
+    appearance, so two programs' streams compare although their ids differ."""
+    ids = {}
+
+    def rename(match):
+        return match.group(1) + "=" + ids.setdefault(match.group(2), f"#{len(ids) + 1}")
+
+    out = []
+    for _, _, name, rest in run:
+        if name in DRAWING:
+            out.append(name + " " + re.sub(r"(drawable|gc)=(0x[0-9a-f]+)", rename, rest))
+    return out
+
+
+def main():
+    expected = json.load(open(sys.argv[1], encoding="utf-8"))
+    managed = sys.argv[2] == "1"
+    traces = [arg.split("=", 1) for arg in sys.argv[3:]]
+    counts = {name: count(path) for name, path in traces}
+
+    e = expected
+    # Each tick and each of the meter's phase boundaries is one XSync; without
+    # a window manager every window move is one more.
+    syncs = e["GetTickCount"] + (0 if managed else e["SetWindowPos"])
+    rows = [
+        ("ellipses: fill arcs", e["Ellipse"], "PolyFillArc shapes"),
+        ("ellipses: outline arcs", e["Ellipse"], "PolyArc shapes"),
+        ("rectangles: fills", e["Rectangle"], "PolyFillRectangle shapes"),
+        ("rectangles: outlines", e["Rectangle"], "PolyRectangle shapes"),
+        ("lines: segments", e["LineTo"], "PolySegment shapes"),
+        ("window moves: ConfigureWindow", e["SetWindowPos"], "ConfigureWindow (window)"),
+        ("button hidden: UnmapWindow", e["MoveChildWindow_hide"], "UnmapWindow"),
+        ("button resized: ConfigureWindow", e["MoveChildWindow_show"], "ConfigureWindow (button)"),
+        ("button shown: MapWindow", e["MoveChildWindow_show"], "MapWindow"),
+        ("round trips: GetInputFocus", syncs, "GetInputFocus"),
+    ]
+    names = [name for name, _ in traces]
+    width = 34
+    print(f"{'what':<{width}}{'fake':>8}" + "".join(f"{n:>16}" for n in names))
+    failed = False
+    for label, want, key in rows:
+        cells = []
+        for n in names:
+            got = counts[n][0].get(key, 0)
+            ok = got == want
+            failed = failed or not ok
+            cells.append(f"{got:>14}{'  ' if ok else ' !'}")
+        print(f"{label:<{width}}{want:>8}" + "".join(cells))
+    print()
+    print("other requests of the run (no fake counterpart):")
+    shown = {key for _, _, key in rows} | {"requests in the run", "requests in the timed interval"}
+    keys = sorted({k for n in names for k in counts[n][0]
+                   if k not in shown and not k.endswith(" shapes")})
+    for key in ["requests in the run", "requests in the timed interval"] + keys:
+        print(f"  {key:<{width - 2}}{'':>8}" + "".join(f"{counts[n][0].get(key, 0):>16}"
+                                                   for n in names))
+    if len(names) > 1:
+        base = counts[names[0]][1]
+        for n in names[1:]:
+            same = counts[n][1] == base
+            print(f"\ndrawing requests and GC changes of {n} "
+                  f"{'are identical to' if same else 'DIFFER from'} {names[0]}'s "
+                  f"({len(counts[n][1])} vs {len(base)})")
+            failed = failed or not same
+    if e.get("violations", 0):
+        print(f"the recording fake reported {e['violations']} violations")
+        failed = True
+    print("\nresult:", "FAILED: counts disagree" if failed else "all counts agree with the fake")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

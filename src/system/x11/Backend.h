@@ -180,6 +180,7 @@ class Backend final : public System {
   void ApplyIconProperty(const WindowRecord& window);
   void ForgetWindowTree(WindowId id);
   void FreeDc(DcRecord& dc);
+  GC FillGcOf(DcRecord& dc);
 
   // WindowManager.cpp
   void ShowTopWindow(WindowRecord& window, ShowCmd how);

@@ -47,9 +47,22 @@ DcId Backend::GetDC(WindowId window) {
                        &values);
   values.foreground = dc.BrushPixel;
   dc.BrushGc = XCreateGC(X(), dc.Drawable, GCGraphicsExposures | GCForeground, &values);
+  return dcs_.Add(std::move(dc));
+}
+
+// FillRect's GC is made at the first FillRect: a canvas that only draws
+// shapes (the run) never needs it.
+GC Backend::FillGcOf(DcRecord& dc) {
+  if (dc.FillGc != nullptr) return dc.FillGc;
+  XGCValues values{};
+  values.graphics_exposures = False;
   values.foreground = dc.FillPixel;
   dc.FillGc = XCreateGC(X(), dc.Drawable, GCGraphicsExposures | GCForeground, &values);
-  return dcs_.Add(std::move(dc));
+  if (dc.Clipped) {
+    XSetClipRectangles(X(), dc.FillGc, 0, 0, dc.Clip.data(), static_cast<int>(dc.Clip.size()),
+                       Unsorted);
+  }
+  return dc.FillGc;
 }
 
 void Backend::ReleaseDC(WindowId window, DcId id) {
@@ -65,7 +78,7 @@ void Backend::FreeDc(DcRecord& dc) {
   if (dc.Text != nullptr) XftDrawDestroy(dc.Text);
   XFreeGC(X(), dc.PenGc);
   XFreeGC(X(), dc.BrushGc);
-  XFreeGC(X(), dc.FillGc);
+  if (dc.FillGc != nullptr) XFreeGC(X(), dc.FillGc);
   dc = DcRecord{};
 }
 
@@ -82,6 +95,7 @@ void Backend::SetClipRects(DcId id, std::span<const Rect> rects) {
   }
   const int count = static_cast<int>(dc.Clip.size());
   for (GC gc : {dc.PenGc, dc.BrushGc, dc.FillGc}) {
+    if (gc == nullptr) continue;
     if (dc.Clipped) {
       // Zero rectangles (all of them empty) clip everything away.
       XSetClipRectangles(X(), gc, 0, 0, dc.Clip.data(), count, Unsorted);

@@ -71,11 +71,12 @@ void Backend::FillRect(DcId id, const Rect& box, Color colour) {
   DcRecord& dc = DcOf(id);
   if (box.IsEmpty()) return;
   const unsigned long pixel = display_.Pixel(colour);
+  const GC gc = FillGcOf(dc);
   if (pixel != dc.FillPixel) {
-    XSetForeground(X(), dc.FillGc, pixel);
+    XSetForeground(X(), gc, pixel);
     dc.FillPixel = pixel;
   }
-  XFillRectangle(X(), dc.Drawable, dc.FillGc, box.Left, box.Top, static_cast<unsigned>(box.Width()),
+  XFillRectangle(X(), dc.Drawable, gc, box.Left, box.Top, static_cast<unsigned>(box.Width()),
                  static_cast<unsigned>(box.Height()));
 }
 

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <optional>
 
-#include "FloorReport.h"
 #include "FloorRun.h"
 #include "FloorWindow.h"
+#include "app/runner/Report.h"
 
 namespace {
 
@@ -53,12 +53,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   Floor::Workload workload(window);
-  Floor::Report report;
+  Runner::TReport report;
+  report.Program = "kolmira-floor";
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";
   report.WarmupRuns = options.Warmup;
   for (int i = 0; i < options.Warmup + options.Runs; ++i) {
-    const Floor::RunRecord record = workload.RunOnce();
+    const Runner::TRunRecord record = workload.RunOnce();
     if (i >= options.Warmup) report.Runs.push_back(record);
   }
   if (window.UnconfirmedMoves() > 0) {
@@ -66,9 +67,9 @@ int main(int argc, char** argv) {
                  window.UnconfirmedMoves());
   }
   if (options.Json) {
-    Floor::PrintJson(std::cout, report);
+    Runner::PrintJson(std::cout, report);
   } else {
-    Floor::PrintText(std::cout, report);
+    Runner::PrintText(std::cout, report);
   }
   return 0;
 }

@@ -298,12 +298,12 @@ Workload::Workload(FloorWindow& window)
 
 Workload::~Workload() = default;
 
-RunRecord Workload::RunOnce() {
+Runner::TRunRecord Workload::RunOnce() {
   FloorWindow& window = window_;
   Canvas& canvas = *canvas_;
   Display* x = window.X();
   Position position(window, canvas);
-  std::array<std::int64_t, kPhaseCount + 1> starts{};
+  std::array<std::int64_t, Runner::kPhaseCount + 1> starts{};
 
   window.HideButton();
   const Reading start = ReadTick(x);
@@ -321,11 +321,12 @@ RunRecord Workload::RunOnce() {
   window.ShowButton();
   window.DropEvents();
 
-  RunRecord record;
+  Runner::TRunRecord record;
   record.ElapsedTicks = Bench::ElapsedTicks(start.Tick, end.Tick);
   record.Score = Bench::ScoreFor(record.ElapsedTicks);
   record.ElapsedUs = end.Us - start.Us;
-  for (std::size_t i = 0; i < kPhaseCount; ++i) record.PhaseUs[i] = starts[i + 1] - starts[i];
+  for (std::size_t i = 0; i < Runner::kPhaseCount; ++i)
+    record.PhaseUs[i] = starts[i + 1] - starts[i];
   return record;
 }
 

@@ -9,19 +9,9 @@
 #include <memory>
 
 #include "FloorWindow.h"
+#include "app/runner/RunRecord.h"
 
 namespace Floor {
-
-inline constexpr std::size_t kPhaseCount = 5;
-inline constexpr std::array<const char*, kPhaseCount> kPhaseNames{"preparation", "ellipses",
-                                                                  "rectangles", "lines", "tour"};
-
-struct RunRecord {
-  std::int32_t Score = 0;
-  std::uint32_t ElapsedTicks = 0;
-  std::int64_t ElapsedUs = 0;
-  std::array<std::int64_t, kPhaseCount> PhaseUs{};
-};
 
 class Canvas;
 
@@ -36,7 +26,7 @@ class Workload {
 
   // The window must be open, at (0, 0), with the button shown; so it is
   // again afterwards (with every queued event dropped).
-  RunRecord RunOnce();
+  Runner::TRunRecord RunOnce();
 
  private:
   FloorWindow& window_;

@@ -73,7 +73,7 @@ TStats StatsOf(std::vector<double> values) {
 void PrintText(std::ostream& out, const TReport& report) {
   const auto columns = Columns();
   constexpr std::size_t kWidth = 13;
-  out << "Kolmira benchmark on display " << report.Display << ": " << report.Runs.size()
+  out << report.Program << " on display " << report.Display << ": " << report.Runs.size()
       << " runs after " << report.WarmupRuns << " warm-up\n\n"
       << Cell("run", 5);
   for (const TColumn& column : columns) out << Cell(column.Name, kWidth);
@@ -116,7 +116,7 @@ void PrintJson(std::ostream& out, const TReport& report) {
         StatsOf(ValuesOf(report, [p](const TRunRecord& r) { return double(r.PhaseUs[p]); })));
   }
   const nlohmann::json document{
-      {"program", "kolmira-bench"},
+      {"program", report.Program},
       {"display", report.Display},
       {"warmup_runs", report.WarmupRuns},
       {"runs", runs},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/RunMeter.h"
+#include "app/runner/RunRecord.h"
 
 namespace Runner {
 
@@ -22,6 +22,7 @@ struct TStats {
 TStats StatsOf(std::vector<double> values);
 
 struct TReport {
+  std::string Program = "kolmira-bench";
   std::string Display;
   int WarmupRuns = 0;
   std::vector<TRunRecord> Runs;

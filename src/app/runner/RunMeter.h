@@ -15,20 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/runner/RunRecord.h"
 #include "system/ForwardingSystem.h"
 
 namespace Runner {
-
-inline constexpr std::size_t kPhaseCount = 5;
-inline constexpr std::array<const char*, kPhaseCount> kPhaseNames{"preparation", "ellipses",
-                                                                  "rectangles", "lines", "tour"};
-
-struct TRunRecord {
-  std::int32_t Score = 0;
-  std::uint32_t ElapsedTicks = 0;
-  std::int64_t ElapsedUs = 0;
-  std::array<std::int64_t, kPhaseCount> PhaseUs{};
-};
 
 class TRunMeter : public sys::ForwardingSystem {
  public:

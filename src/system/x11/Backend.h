@@ -192,6 +192,8 @@ class Backend final : public System {
   // Takes events that `wanted` picks (others stay queued, in order) and
   // hands each to `done` until it returns true or `timeoutMs` passes.
   // Returns whether `done` said yes in time.
+  void AwaitConfigure(WindowRecord& window,
+                      const std::function<bool(const XConfigureEvent&)>& done);
   bool WaitForEvents(const std::function<bool(const XEvent&)>& wanted,
                      const std::function<bool(const XEvent&)>& done, int timeoutMs);
 

@@ -259,18 +259,10 @@ void Backend::SetWindowPos(WindowId id, Point outer) {
     XSync(X(), False);
     return;
   }
-  const ::Window xid = window.Xid;
-  WaitForEvents(
-      [xid](const XEvent& event) {
-        return event.type == ConfigureNotify && event.xconfigure.window == xid &&
-               event.xconfigure.event == xid;
-      },
-      [&](const XEvent& event) {
-        window.Outer = OuterFromConfigure(window, event.xconfigure);
-        window.Client = {event.xconfigure.width, event.xconfigure.height};
-        return window.Outer == outer;
-      },
-      kConfigureTimeoutMs);
+  AwaitConfigure(window, [&](const XConfigureEvent& configure) {
+    window.Client = {configure.width, configure.height};
+    return window.Outer == outer;
+  });
 }
 
 void Backend::SetClientSize(WindowId id, Size client) {
@@ -284,6 +276,16 @@ void Backend::SetClientSize(WindowId id, Size client) {
     XSync(X(), False);
     return;
   }
+  AwaitConfigure(window, [&](const XConfigureEvent& configure) {
+    return configure.width == client.Width && configure.height == client.Height;
+  });
+}
+
+// Takes the window's own configure notifications off the queue, keeping its
+// outer position current, until `done` accepts one or the bound runs out.
+// Every other event stays queued in order.
+void Backend::AwaitConfigure(WindowRecord& window,
+                             const std::function<bool(const XConfigureEvent&)>& done) {
   const ::Window xid = window.Xid;
   WaitForEvents(
       [xid](const XEvent& event) {
@@ -292,7 +294,7 @@ void Backend::SetClientSize(WindowId id, Size client) {
       },
       [&](const XEvent& event) {
         window.Outer = OuterFromConfigure(window, event.xconfigure);
-        return event.xconfigure.width == client.Width && event.xconfigure.height == client.Height;
+        return done(event.xconfigure);
       },
       kConfigureTimeoutMs);
 }

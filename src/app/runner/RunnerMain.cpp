@@ -58,11 +58,29 @@ void Progress(bool shown, int done, int total, bool warmup) {
   std::fflush(stdout);
 }
 
-}  // namespace
+// Runs the warm-up and measured runs into `report`; false (after a line on
+// standard error) if one failed or the window was closed meanwhile.
+bool MeasureRuns(const TOptions& options, Runner::TRunMeter& meter, kcl::TApplication& application,
+                 Runner::TReport& report) {
+  const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
+  for (int i = 0; i < options.Warmup + options.Runs; ++i) {
+    const bool warmup = i < options.Warmup;
+    Progress(progress, warmup ? i : i - options.Warmup, warmup ? options.Warmup : options.Runs,
+             warmup);
+    const Runner::TRunRecord record = meter.MeasureOneRun();
+    application.ProcessMessages();
+    if (!warmup) report.Runs.push_back(record);
+    if (application.Terminated()) {
+      std::fprintf(stderr, "\nkolmira-bench: the window was closed after %d of %d runs\n", i + 1,
+                   options.Warmup + options.Runs);
+      return false;
+    }
+  }
+  if (progress) std::fputs("\r\033[K", stdout);
+  return true;
+}
 
-int main(int argc, char** argv) {
-  TOptions options;
-  if (auto code = Parse(argc, argv, options)) return *code;
+int Main(const TOptions& options) {
   auto display = App::OpenDisplay("kolmira-bench");
   if (display == nullptr) return 1;
   Runner::TRunMeter meter(*display);
@@ -71,25 +89,11 @@ int main(int argc, char** argv) {
   Unit1::Test->Show();
   application->ProcessMessages();
 
-  const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
   Runner::TReport report;
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";
   report.WarmupRuns = options.Warmup;
-  try {
-    for (int i = 0; i < options.Warmup + options.Runs; ++i) {
-      const bool warmup = i < options.Warmup;
-      Progress(progress, warmup ? i : i - options.Warmup, warmup ? options.Warmup : options.Runs,
-               warmup);
-      const Runner::TRunRecord record = meter.MeasureOneRun();
-      application->ProcessMessages();
-      if (!warmup) report.Runs.push_back(record);
-    }
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "\nkolmira-bench: %s\n", error.what());
-    return 3;
-  }
-  if (progress) std::fputs("\r\033[K", stdout);
+  if (!MeasureRuns(options, meter, *application, report)) return 3;
   if (options.Json) {
     Runner::PrintJson(std::cout, report);
   } else {
@@ -100,4 +104,17 @@ int main(int argc, char** argv) {
     while (!application->Terminated()) application->HandleMessage();
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (auto code = Parse(argc, argv, options)) return *code;
+  try {
+    return Main(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "\nkolmira-bench: %s\n", error.what());
+    return 3;
+  }
 }

@@ -2,7 +2,7 @@
 // number of times and prints what each run measured, then a summary.
 //
 // Exit codes: 0 done, 1 no display or start-up failed, 2 bad command line,
-// 3 a run failed.
+// 3 a run failed or the window was closed before the runs were done.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>

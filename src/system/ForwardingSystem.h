@@ -77,6 +77,10 @@ class ForwardingSystem : public System {
     Inner_.TextOut(dc, font, colour, at, utf8);
   }
   std::uint32_t GetTickCount() override { return Inner_.GetTickCount(); }
+  Health GetHealth() override { return Inner_.GetHealth(); }
+  bool IsFullyVisible(WindowId window) override { return Inner_.IsFullyVisible(window); }
+  DisplayInfo GetDisplayInfo() override { return Inner_.GetDisplayInfo(); }
+  std::string GetFontFile(FontId font) override { return Inner_.GetFontFile(font); }
 
  protected:
   System& Inner() { return Inner_; }

@@ -127,6 +127,17 @@ class System {
   // drawing and window call made so far, so a timed interval includes that
   // work.
   virtual std::uint32_t GetTickCount() = 0;
+
+  // --- for a measuring harness ---------------------------------------------
+  // Not used by the class library; the defaults suit a backend with no
+  // server behind it.
+  virtual Health GetHealth() { return {}; }
+  // Whether a top-level window is mapped and, as the server last reported
+  // it, not covered in any part.
+  virtual bool IsFullyVisible(WindowId /*window*/) { return true; }
+  virtual DisplayInfo GetDisplayInfo() { return {}; }
+  // The file the font was loaded from; empty when there is none.
+  virtual std::string GetFontFile(FontId /*font*/) { return {}; }
 };
 
 }  // namespace sys

@@ -113,4 +113,26 @@ struct TopWindowParams {
   auto operator<=>(const TopWindowParams&) const = default;
 };
 
+// What a measuring harness must know of a backend beyond the calls: what
+// went wrong since it opened, and what it runs on. The class library never
+// reads these; a harness reads them around a timed interval.
+struct Health {
+  std::uint32_t ProtocolErrors = 0;  // protocol errors on this connection
+  // SetWindowPos calls that the window manager refused or ignored, or that
+  // left the window somewhere other than asked.
+  std::uint32_t MovesNotCarriedOut = 0;
+  bool WindowLost = false;  // a top-level window destroyed by another client
+  auto operator<=>(const Health&) const = default;
+};
+
+struct DisplayInfo {
+  std::string Name;  // the display connected to, as the backend was given it
+  std::string ServerVendor;
+  int ServerRelease = 0;
+  Size Screen;
+  int Depth = 0;
+  std::string WindowManager;  // the manager's own name; empty: none runs
+  auto operator<=>(const DisplayInfo&) const = default;
+};
+
 }  // namespace sys

@@ -3,14 +3,33 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "system/System.h"
 
 namespace sys::x11 {
 
+// How the process ends when the session does. A window program ends
+// quietly with 0 (logging off is not a failure); a measuring harness must
+// say that its measurement was cut short.
+struct EndPolicy {
+  // Exit status when the connection to the server breaks, and the line
+  // printed on standard error first (empty: none).
+  int LostServerStatus = 0;
+  std::string LostServerMessage;
+  // SIGINT, SIGTERM, SIGHUP: false ends with 0 (SIGINT left at its default),
+  // true ends with 128 + the signal's number.
+  bool SignalsAreFailures = false;
+  // Exit status when another client destroys a top-level window, and the
+  // line printed first (empty: none). Below 0: the backend only records it
+  // (Health::WindowLost) and the caller decides.
+  int WindowLostStatus = 0;
+  std::string WindowLostMessage;
+};
+
 // Connects to `displayName` (nullptr: $DISPLAY). Throws sys::SystemError
 // naming the display when it cannot be opened.
-std::unique_ptr<System> OpenX11System(const char* displayName);
+std::unique_ptr<System> OpenX11System(const char* displayName, const EndPolicy& policy = {});
 
 // How many X protocol errors the process has reported since it started (each
 // is also printed to stderr). A correct run keeps this at zero.

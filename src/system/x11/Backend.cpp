@@ -13,11 +13,12 @@
 
 namespace sys::x11 {
 
-std::unique_ptr<System> OpenX11System(const char* displayName, const EndPolicy& /*policy*/) {
-  return std::make_unique<Backend>(displayName);
+std::unique_ptr<System> OpenX11System(const char* displayName, const EndPolicy& policy) {
+  return std::make_unique<Backend>(displayName, policy);
 }
 
-Backend::Backend(const char* displayName) : display_(displayName) {
+Backend::Backend(const char* displayName, const EndPolicy& policy)
+    : display_(displayName, policy) {
   stockPen_.Pen = LogPen{PenStyle::Solid, 1, 0x000000};
   stockPen_.Pixel = display_.Pixel(stockPen_.Pen.Colour);
   stockBrush_.Brush = LogBrush{BrushStyle::Solid, 0xFFFFFF};

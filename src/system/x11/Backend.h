@@ -111,7 +111,7 @@ struct IconRecord {
 
 class Backend final : public System {
  public:
-  explicit Backend(const char* displayName);
+  Backend(const char* displayName, const EndPolicy& policy);
   ~Backend() override;
 
   int GetScreenPixelsPerInch() override;

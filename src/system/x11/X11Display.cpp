@@ -47,20 +47,35 @@ int OnProtocolError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// The policy of the first display opened; the handlers are process-wide.
+// Written once before any handler is installed, read only by them.
+EndPolicy g_endPolicy;
+
+void WriteLine(const std::string& line) {
+  if (line.empty()) return;
+  const std::string text = line + "\n";
+  // Nothing to be done if standard error is gone.
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
 // The connection broke: the server went away with the session. There is
-// nothing left to draw on or save, so end at once, successfully.
-int OnIoError(Display*) { _exit(0); }
+// nothing left to draw on or save, so end at once.
+int OnIoError(Display*) {
+  WriteLine(g_endPolicy.LostServerMessage);
+  _exit(g_endPolicy.LostServerStatus);
+}
 
 // Logging off sends SIGTERM (or SIGHUP to a terminal's programs): end at
 // once. Only async-signal-safe calls here.
-void OnTerminate(int) { _exit(0); }
+void OnTerminate(int signal) { _exit(g_endPolicy.SignalsAreFailures ? 128 + signal : 0); }
 
 }  // namespace
 
 int X11ProtocolErrorCount() { return g_errorCount.load(std::memory_order_relaxed); }
 
-void InstallProcessHandlers() {
-  static const bool installed = [] {
+void InstallProcessHandlers(const EndPolicy& policy) {
+  static const bool installed = [&policy] {
+    g_endPolicy = policy;
     g_previousHandler = XSetErrorHandler(OnProtocolError);
     XSetIOErrorHandler(OnIoError);
     struct sigaction action = {};
@@ -68,6 +83,7 @@ void InstallProcessHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    if (policy.SignalsAreFailures) sigaction(SIGINT, &action, nullptr);
     return true;
   }();
   (void)installed;
@@ -91,8 +107,8 @@ int ErrorTrap::Finish() {
   return g_trappedCode;
 }
 
-X11Display::X11Display(const char* name) {
-  InstallProcessHandlers();
+X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(policy) {
+  InstallProcessHandlers(policy_);
   display_ = XOpenDisplay(name);
   if (display_ == nullptr) {
     const char* tried = name != nullptr ? name : std::getenv("DISPLAY");

@@ -10,6 +10,7 @@
 // which Xlib defines as a macro.
 // clang-format off
 #include "system/System.h"
+#include "system/x11/X11System.h"
 // clang-format on
 
 #include <X11/Xatom.h>
@@ -44,11 +45,12 @@ struct Atoms {
   Atom NetSupportingWmCheck;
 };
 
-// Installs the process-wide handlers once: the X protocol error handler
-// (prints one line, counts), the IO error handler (the server is gone: the
-// session ended, so we end at once with code 0) and SIGTERM/SIGHUP (logging
-// off: end at once with code 0).
-void InstallProcessHandlers();
+// Installs the process-wide handlers once, by the first display's policy:
+// the X protocol error handler (prints one line, counts), the IO error
+// handler (the server is gone: the session ended) and SIGTERM/SIGHUP (and
+// SIGINT where signals are failures). The process ends at once from these,
+// with the policy's status.
+void InstallProcessHandlers(const EndPolicy& policy);
 
 // Catches the protocol errors of the requests made while it lives instead of
 // reporting them, for requests that may fail by the nature of X (a window
@@ -72,7 +74,7 @@ class X11Display {
  public:
   // Throws SystemError naming the display when it cannot be opened or has
   // no TrueColor visual.
-  explicit X11Display(const char* name);
+  X11Display(const char* name, const EndPolicy& policy);
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
   ~X11Display();
@@ -83,6 +85,7 @@ class X11Display {
   [[nodiscard]] Visual* ScreenVisual() const { return visual_; }
   [[nodiscard]] Colormap ScreenColormap() const { return colormap_; }
   [[nodiscard]] const Atoms& KnownAtoms() const { return atoms_; }
+  [[nodiscard]] const EndPolicy& Policy() const { return policy_; }
 
   // The visual's pixel for a 0x00BBGGRR colour, computed from the TrueColor
   // masks: no server round trip.
@@ -108,6 +111,7 @@ class X11Display {
   static ChannelMask Channel(unsigned long mask);
   void InternAtoms();
 
+  EndPolicy policy_;
   Display* display_ = nullptr;
   int screen_ = 0;
   ::Window root_ = 0;

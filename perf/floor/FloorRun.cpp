@@ -16,6 +16,7 @@
 // - the window tour's 140 moves, each as FloorWindow::MoveTo does it.
 #include "FloorRun.h"
 
+#include "bench/RunPhases.h"
 #include "bench/Score.h"
 #include "bench/SweepPath.h"
 
@@ -303,20 +304,22 @@ Runner::TRunRecord Workload::RunOnce() {
   Canvas& canvas = *canvas_;
   Display* x = window.X();
   Position position(window, canvas);
-  std::array<std::int64_t, Runner::kPhaseCount + 1> starts{};
+  using Unit1::TRunPhase;
+  std::array<std::int64_t, Unit1::kRunPhases.size()> starts{};
+  auto begin = [&starts, x](TRunPhase phase) { starts[Unit1::PhaseIndex(phase)] = Boundary(x); };
 
   window.HideButton();
   const Reading start = ReadTick(x);
-  starts[0] = start.Us;
-  starts[1] = Boundary(x);
+  starts[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = start.Us;
+  begin(TRunPhase::EllipseSweeps);
   EllipseSweeps(canvas);
-  starts[2] = Boundary(x);
+  begin(TRunPhase::RectangleSweeps);
   RectangleSweeps(canvas);
-  starts[3] = Boundary(x);
+  begin(TRunPhase::LineFans);
   LineFans(canvas);
-  starts[4] = Boundary(x);
+  begin(TRunPhase::WindowTour);
   WindowTour(position);
-  starts[5] = Boundary(x);
+  begin(Unit1::kEndTickPhase);
   const Reading end = ReadTick(x);
   window.ShowButton();
   window.DropEvents();

@@ -277,9 +277,28 @@ TEST(BenchmarkRunPhases, AnObserverSeesThePhasesInOrder) {
   Unit1::OnRunPhase = [&seen](Unit1::TRunPhase phase) { seen.push_back(phase); };
   Unit1::Test->Button1->Click();
   Unit1::OnRunPhase = nullptr;
-  using P = Unit1::TRunPhase;
-  EXPECT_EQ(seen, (std::vector<P>{P::Preparation, P::EllipseSweeps, P::RectangleSweeps, P::LineFans,
-                                  P::WindowTour, P::Finish}));
+  // The run enters every phase of the one table, in its order.
+  std::vector<Unit1::TRunPhase> table;
+  for (const Unit1::TRunPhaseInfo& phase : Unit1::kRunPhases) table.push_back(phase.Phase);
+  EXPECT_EQ(seen, table);
+}
+
+// The runner takes the run's ticks by the phase they are read in.
+TEST(BenchmarkRunPhases, TheTickIsReadOnceInTheStartPhaseAndOnceInTheEndPhase) {
+  TTestApp app;
+  app.Start();
+  app.RunUntilIdle();
+  std::vector<Unit1::TRunPhase> readIn;
+  Unit1::TRunPhase current{};
+  Unit1::OnRunPhase = [&current](Unit1::TRunPhase phase) { current = phase; };
+  app.Fake.Tick = [&] {
+    readIn.push_back(current);
+    return 1000U;
+  };
+  Unit1::Test->Button1->Click();
+  Unit1::OnRunPhase = nullptr;
+  EXPECT_EQ(readIn, (std::vector<Unit1::TRunPhase>{Unit1::kStartTickPhase, Unit1::kEndTickPhase}));
+  static_assert(Unit1::kTickReadsPerRun == 2);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 //   Text.cpp           fonts and text (Xft, fontconfig)
 //   Icon.cpp           icons (libXpm, _NET_WM_ICON)
 //   Tick.cpp           the millisecond tick
+//   Health.cpp         what went wrong since the connection opened
+//   DisplayInfo.cpp    what the backend runs on: server, screen, manager, font file
 //
 // Not done: colormapped visuals (the display must have a TrueColor default
 // visual), pen styles other than solid, underlined or italic text beyond
@@ -162,6 +164,10 @@ class Backend final : public System {
 
   std::uint32_t GetTickCount() override;
 
+  Health GetHealth() override;
+  DisplayInfo GetDisplayInfo() override;
+  std::string GetFontFile(FontId font) override;
+
  private:
   Display* X() const { return display_.Get(); }
   const Atoms& A() const { return display_.KnownAtoms(); }
@@ -210,6 +216,9 @@ class Backend final : public System {
 
   // Drawing.cpp
   bool DrawThinLineBox(const DcRecord& dc, const Box& box);
+
+  // DisplayInfo.cpp
+  std::string WindowManagerName();  // empty: none announces itself
 
   // Text.cpp
   XftDraw* TextDraw(DcRecord& dc);

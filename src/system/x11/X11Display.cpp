@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <string>
 
 #include "system/System.h"
@@ -22,28 +23,41 @@ namespace {
 std::atomic<int> g_errorCount{0};
 
 // Xlib has one error handler per process. Ours reports the errors of the
-// backend's own connections and hands any other connection's errors to the
-// handler that was there before (a test's own client, say).
-std::set<Display*> g_ourDisplays;
+// backend's own connections, counted per connection, and hands any other
+// connection's errors to the handler that was there before (a test's own
+// client, say).
+std::map<Display*, std::uint32_t> g_errorsByDisplay;
 XErrorHandler g_previousHandler = nullptr;
 
 // Set while an ErrorTrap is alive; the first trapped error code goes here.
 Display* g_trapDisplay = nullptr;
 int g_trappedCode = 0;
 
+// One line for a connection's first error only. A request that fails
+// usually fails again on every later call (a window gone, a drawable
+// freed), and a run makes tens of thousands of them: the rest are counted
+// for GetHealth, not printed.
+void CountAndReportOnce(Display* display, const XErrorEvent& error) {
+  g_errorCount.fetch_add(1, std::memory_order_relaxed);
+  if (++g_errorsByDisplay[display] > 1) return;
+  char text[256] = {};
+  XGetErrorText(display, error.error_code, text, sizeof text);
+  std::fprintf(stderr,
+               "%s: X protocol error on display \"%s\": %s (request %d.%d, resource 0x%lx); "
+               "later errors on this connection are counted, not shown\n",
+               program_invocation_short_name, DisplayString(display), text, error.request_code,
+               error.minor_code, error.resourceid);
+}
+
 int OnProtocolError(Display* display, XErrorEvent* error) {
   if (display == g_trapDisplay) {
     if (g_trappedCode == 0) g_trappedCode = error->error_code;
     return 0;
   }
-  if (g_ourDisplays.count(display) == 0 && g_previousHandler != nullptr) {
+  if (g_errorsByDisplay.count(display) == 0 && g_previousHandler != nullptr) {
     return g_previousHandler(display, error);
   }
-  char text[256] = {};
-  XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "kolmira: X protocol error: %s (request %d.%d, resource 0x%lx)\n", text,
-               error->request_code, error->minor_code, error->resourceid);
-  g_errorCount.fetch_add(1, std::memory_order_relaxed);
+  CountAndReportOnce(display, *error);
   return 0;
 }
 
@@ -115,16 +129,19 @@ X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(poli
     throw SystemError(std::string("cannot open display \"") +
                       (tried != nullptr ? tried : "(DISPLAY is not set)") + "\"");
   }
-  g_ourDisplays.insert(display_);
+  // What Xlib connected to: the name given, or $DISPLAY's.
+  name_ = DisplayString(display_);
+  g_errorsByDisplay[display_] = 0;
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   visual_ = DefaultVisual(display_, screen_);
   colormap_ = DefaultColormap(display_, screen_);
   if (visual_->c_class != TrueColor) {
+    const int depth = DefaultDepth(display_, screen_);
     XCloseDisplay(display_);
-    g_ourDisplays.erase(display_);
-    throw SystemError(std::string("display \"") + (name != nullptr ? name : "") +
-                      "\" has no TrueColor default visual");
+    g_errorsByDisplay.erase(display_);
+    throw SystemError("display \"" + name_ + "\" has no TrueColor default visual (depth " +
+                      std::to_string(depth) + ")");
   }
   red_ = Channel(visual_->red_mask);
   green_ = Channel(visual_->green_mask);
@@ -146,7 +163,12 @@ X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(poli
 X11Display::~X11Display() {
   // Closing waits for the server's answers, so errors still come in here.
   XCloseDisplay(display_);
-  g_ourDisplays.erase(display_);
+  g_errorsByDisplay.erase(display_);
+}
+
+std::uint32_t X11Display::ProtocolErrors() const {
+  const auto found = g_errorsByDisplay.find(display_);
+  return found != g_errorsByDisplay.end() ? found->second : 0;
 }
 
 void X11Display::InternAtoms() {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,10 +47,10 @@ struct Atoms {
 };
 
 // Installs the process-wide handlers once, by the first display's policy:
-// the X protocol error handler (prints one line, counts), the IO error
-// handler (the server is gone: the session ended) and SIGTERM/SIGHUP (and
-// SIGINT where signals are failures). The process ends at once from these,
-// with the policy's status.
+// the X protocol error handler (counts per connection, prints the first
+// error's line only), the IO error handler (the server is gone: the session
+// ended) and SIGTERM/SIGHUP (and SIGINT where signals are failures). The
+// process ends at once from the last two, with the policy's status.
 void InstallProcessHandlers(const EndPolicy& policy);
 
 // Catches the protocol errors of the requests made while it lives instead of
@@ -86,6 +87,12 @@ class X11Display {
   [[nodiscard]] Colormap ScreenColormap() const { return colormap_; }
   [[nodiscard]] const Atoms& KnownAtoms() const { return atoms_; }
   [[nodiscard]] const EndPolicy& Policy() const { return policy_; }
+  // The display connected to, as Xlib names it (the name given, or $DISPLAY's).
+  [[nodiscard]] const std::string& Name() const { return name_; }
+  // Protocol errors reported on this connection so far (ErrorTrap's not
+  // counted). Asks the server nothing: an error counts once Xlib has read
+  // it, which a round trip (the tick read, say) makes sure of.
+  [[nodiscard]] std::uint32_t ProtocolErrors() const;
 
   // The visual's pixel for a 0x00BBGGRR colour, computed from the TrueColor
   // masks: no server round trip.
@@ -112,6 +119,7 @@ class X11Display {
   void InternAtoms();
 
   EndPolicy policy_;
+  std::string name_;
   Display* display_ = nullptr;
   int screen_ = 0;
   ::Window root_ = 0;

@@ -1,0 +1,69 @@
+// What the backend runs on, for a measuring harness's report: the server,
+// the screen, the window manager's own name, and the file a font came from.
+// Each call asks the server (a round trip or two): call them outside a timed
+// interval.
+#include <string>
+
+#include "system/x11/Backend.h"
+
+namespace sys::x11 {
+
+namespace {
+
+// A format-8 property as text, whatever its type (_NET_WM_NAME is
+// UTF8_STRING, but some managers set it as STRING); empty when missing.
+std::string TextProperty(Display* display, ::Window window, ::Atom property) {
+  ::Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr && format == 8) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data != nullptr) XFree(data);
+  return text;
+}
+
+}  // namespace
+
+// A manager announces itself by a window named in the root's
+// _NET_SUPPORTING_WM_CHECK that names itself in the same property and
+// carries the manager's name in _NET_WM_NAME. A stale root property, left
+// by a manager that died, names a window that is gone or does not point
+// back: no manager then. A manager without EWMH (twm) sets none of it.
+std::string Backend::WindowManagerName() {
+  const std::vector<long> check =
+      display_.GetProperty32(display_.Root(), A().NetSupportingWmCheck, XA_WINDOW);
+  if (check.empty()) return {};
+  const auto child = static_cast<::Window>(check[0]);
+  // The check window belongs to the manager and may be gone already.
+  ErrorTrap trap(X());
+  const std::vector<long> self = display_.GetProperty32(child, A().NetSupportingWmCheck, XA_WINDOW);
+  std::string name = TextProperty(X(), child, A().NetWmName);
+  if (trap.Finish() != 0 || self.empty() || static_cast<::Window>(self[0]) != child) return {};
+  return name.empty() ? "(unnamed)" : name;
+}
+
+DisplayInfo Backend::GetDisplayInfo() {
+  DisplayInfo info;
+  info.Name = display_.Name();
+  info.ServerVendor = ServerVendor(X());
+  info.ServerRelease = VendorRelease(X());
+  info.Screen = GetScreenSize();
+  info.Depth = DefaultDepth(X(), display_.Screen());
+  info.WindowManager = WindowManagerName();
+  return info;
+}
+
+std::string Backend::GetFontFile(FontId id) {
+  XftFont* font = fonts_.Get(id, "GetFontFile: unknown font handle");
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font->pattern, FC_FILE, 0, &file) != FcResultMatch) return {};
+  return reinterpret_cast<const char*>(file);
+}
+
+}  // namespace sys::x11

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -10,9 +11,31 @@
 
 namespace App {
 
-std::unique_ptr<sys::System> OpenDisplay(const char* program) {
+namespace {
+
+sys::x11::EndPolicy PolicyFor(const char* program, const TSessionEnd& end) {
+  sys::x11::EndPolicy policy;
+  if (!end.IsFailure) return policy;
+  const char* display = std::getenv("DISPLAY");
+  const std::string name = std::string("\"") + (display != nullptr ? display : "") + "\"";
+  policy.LostServerStatus = end.Status;
+  // The server went away, or closed this connection because another client
+  // asked it to (xkill, xdotool windowkill): Xlib cannot tell which.
+  policy.LostServerMessage = std::string(program) +
+                             ": lost the connection to the X server on display " + name +
+                             " (the server ended or another client killed the connection)";
+  policy.SignalsAreFailures = true;
+  policy.WindowLostStatus = end.Status;
+  policy.WindowLostMessage =
+      std::string(program) + ": the window was destroyed by another client on display " + name;
+  return policy;
+}
+
+}  // namespace
+
+std::unique_ptr<sys::System> OpenDisplay(const char* program, const TSessionEnd& end) {
   try {
-    return sys::x11::OpenX11System(nullptr);
+    return sys::x11::OpenX11System(nullptr, PolicyFor(program, end));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", program, error.what());
     return nullptr;

@@ -9,9 +9,19 @@
 
 namespace App {
 
+// How the process ends when the session does under it: the X server lost,
+// the main window destroyed by another client, SIGINT, SIGTERM or SIGHUP.
+struct TSessionEnd {
+  // False: a window program's way, exit 0 and nothing said (logging off
+  // is no failure). True: a line on standard error naming what happened
+  // and `Status` (the lost server or window), or 128 + the signal's number.
+  bool IsFailure = false;
+  int Status = 0;
+};
+
 // The X11 backend on $DISPLAY, or null after one line on standard error
 // naming the display and what was wrong.
-std::unique_ptr<sys::System> OpenDisplay(const char* program);
+std::unique_ptr<sys::System> OpenDisplay(const char* program, const TSessionEnd& end = {});
 
 // The application with its main window Unit1::Test built and not yet shown,
 // or null after the start-up error was reported (standard error, and a box

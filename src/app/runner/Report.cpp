@@ -17,6 +17,8 @@ struct TColumn {
   int Decimals;
 };
 
+const char* PhaseName(std::size_t timedPhase) { return Unit1::kRunPhases[timedPhase].Name; }
+
 std::vector<TColumn> Columns() {
   std::vector<TColumn> columns{
       {"score", "pts", [](const TRunRecord& r) { return double(r.Score); }, 0},
@@ -25,7 +27,7 @@ std::vector<TColumn> Columns() {
   };
   for (std::size_t i = 0; i < kPhaseCount; ++i) {
     columns.push_back(
-        {kPhaseNames[i], "ms", [i](const TRunRecord& r) { return r.PhaseUs[i] / 1000.0; }, 3});
+        {PhaseName(i), "ms", [i](const TRunRecord& r) { return r.PhaseUs[i] / 1000.0; }, 3});
   }
   return columns;
 }
@@ -36,6 +38,8 @@ std::string Figure(double value, const TColumn& column) {
                 column.Unit);
   return text;
 }
+
+constexpr std::size_t kWidth = 13;
 
 std::string Cell(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
@@ -55,6 +59,83 @@ nlohmann::json StatsJson(const TStats& s) {
           {"spread_percent", s.SpreadPercent}};
 }
 
+// One row per run; an invalid run is marked at the row's end.
+void PrintTable(std::ostream& out, const TReport& report) {
+  const auto columns = Columns();
+  out << '\n' << Cell("run", 5);
+  for (const TColumn& column : columns) out << Cell(column.Name, kWidth);
+  out << '\n';
+  for (std::size_t i = 0; i < report.Runs.size(); ++i) {
+    out << Cell(std::to_string(i + 1), 5);
+    for (const TColumn& column : columns)
+      out << Cell(Figure(column.Value(report.Runs[i]), column), kWidth);
+    out << (report.Runs[i].InvalidReasons.empty() ? "" : "  not valid") << '\n';
+  }
+}
+
+void PrintSummary(std::ostream& out, const TReport& report) {
+  out << '\n' << Cell("", 12);
+  for (const char* heading : {"median", "min", "max", "spread"}) out << Cell(heading, kWidth);
+  out << Cell("spread", 9) << '\n';
+  for (const TColumn& column : Columns()) {
+    if (std::string(column.Name) == "ticks") continue;
+    const TStats s = StatsOf(ValuesOf(report, column.Value));
+    out << Cell(column.Name, 12);
+    for (double v : {s.Median, s.Min, s.Max, s.Spread}) out << Cell(Figure(v, column), kWidth);
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.1f %%", s.SpreadPercent);
+    out << Cell(percent, 9) << '\n';
+  }
+}
+
+void PrintEnvironment(std::ostream& out, const TEnvironment& e) {
+  const auto line = [&out](const char* name, const std::string& value) {
+    out << "  " << name << std::string(16 - std::string(name).size(), ' ') << value << '\n';
+  };
+  line("X server", e.ServerVendor + " " + std::to_string(e.ServerRelease));
+  line("screen", std::to_string(e.ScreenWidth) + " x " + std::to_string(e.ScreenHeight) +
+                     ", depth " + std::to_string(e.Depth));
+  line("window manager", e.WindowManager.empty() ? "none" : e.WindowManager);
+  line("font",
+       e.FontFamily + " (" + e.FontFile + ") at " + std::to_string(e.PixelsPerInch) + " ppi");
+  line("CPU", e.CpuModel + " x " + std::to_string(e.CpuCount));
+  line("kernel", e.Kernel);
+  line("time", e.TimeUtc);
+}
+
+void PrintHeader(std::ostream& out, const TReport& report) {
+  out << report.Program << (report.Version.empty() ? "" : " " + report.Version) << " on display "
+      << report.Display << ": " << report.Runs.size() << " runs after " << report.WarmupRuns
+      << " warm-up\n";
+  if (report.Environment) PrintEnvironment(out, *report.Environment);
+}
+
+nlohmann::json EnvironmentJson(const TEnvironment& e) {
+  return {{"x_server", {{"vendor", e.ServerVendor}, {"release", e.ServerRelease}}},
+          {"screen", {{"width", e.ScreenWidth}, {"height", e.ScreenHeight}, {"depth", e.Depth}}},
+          {"window_manager",
+           e.WindowManager.empty() ? nlohmann::json(nullptr) : nlohmann::json(e.WindowManager)},
+          {"pixels_per_inch", e.PixelsPerInch},
+          {"font", {{"family", e.FontFamily}, {"file", e.FontFile}}},
+          {"cpu", {{"model", e.CpuModel}, {"count", e.CpuCount}}},
+          {"kernel", e.Kernel},
+          {"time_utc", e.TimeUtc}};
+}
+
+nlohmann::json SummaryJson(const TReport& report) {
+  nlohmann::json phases;
+  for (std::size_t p = 0; p < kPhaseCount; ++p) {
+    phases[PhaseName(p)] = StatsJson(
+        StatsOf(ValuesOf(report, [p](const TRunRecord& r) { return double(r.PhaseUs[p]); })));
+  }
+  return {
+      {"score",
+       StatsJson(StatsOf(ValuesOf(report, [](const TRunRecord& r) { return double(r.Score); })))},
+      {"elapsed_us", StatsJson(StatsOf(ValuesOf(
+                         report, [](const TRunRecord& r) { return double(r.ElapsedUs); })))},
+      {"phases_us", phases}};
+}
+
 }  // namespace
 
 TStats StatsOf(std::vector<double> values) {
@@ -70,32 +151,18 @@ TStats StatsOf(std::vector<double> values) {
   return stats;
 }
 
+std::int64_t MedianScore(const TReport& report) {
+  return static_cast<std::int64_t>(
+      StatsOf(ValuesOf(report, [](const TRunRecord& r) { return double(r.Score); })).Median);
+}
+
 void PrintText(std::ostream& out, const TReport& report) {
-  const auto columns = Columns();
-  constexpr std::size_t kWidth = 13;
-  out << report.Program << " on display " << report.Display << ": " << report.Runs.size()
-      << " runs after " << report.WarmupRuns << " warm-up\n\n"
-      << Cell("run", 5);
-  for (const TColumn& column : columns) out << Cell(column.Name, kWidth);
+  PrintHeader(out, report);
+  PrintTable(out, report);
+  PrintSummary(out, report);
   out << '\n';
-  for (std::size_t i = 0; i < report.Runs.size(); ++i) {
-    out << Cell(std::to_string(i + 1), 5);
-    for (const TColumn& column : columns)
-      out << Cell(Figure(column.Value(report.Runs[i]), column), kWidth);
-    out << '\n';
-  }
-  out << '\n' << Cell("", 12);
-  for (const char* heading : {"median", "min", "max", "spread"}) out << Cell(heading, kWidth);
-  out << Cell("spread", 9) << '\n';
-  for (const TColumn& column : columns) {
-    if (std::string(column.Name) == "ticks") continue;
-    const TStats s = StatsOf(ValuesOf(report, column.Value));
-    out << Cell(column.Name, 12);
-    for (double v : {s.Median, s.Min, s.Max, s.Spread}) out << Cell(Figure(v, column), kWidth);
-    char percent[32];
-    std::snprintf(percent, sizeof percent, "%.1f %%", s.SpreadPercent);
-    out << Cell(percent, 9) << '\n';
-  }
+  for (const std::string& reason : report.InvalidReasons) out << "Not valid: " << reason << '\n';
+  out << "Kolmira score: " << MedianScore(report) << '\n';
 }
 
 void PrintJson(std::ostream& out, const TReport& report) {
@@ -103,29 +170,24 @@ void PrintJson(std::ostream& out, const TReport& report) {
   for (std::size_t i = 0; i < report.Runs.size(); ++i) {
     const TRunRecord& r = report.Runs[i];
     nlohmann::json phases;
-    for (std::size_t p = 0; p < kPhaseCount; ++p) phases[kPhaseNames[p]] = r.PhaseUs[p];
+    for (std::size_t p = 0; p < kPhaseCount; ++p) phases[PhaseName(p)] = r.PhaseUs[p];
     runs.push_back({{"run", i + 1},
                     {"score", r.Score},
                     {"elapsed_ticks_ms", r.ElapsedTicks},
                     {"elapsed_us", r.ElapsedUs},
-                    {"phases_us", phases}});
+                    {"phases_us", phases},
+                    {"valid", r.InvalidReasons.empty()},
+                    {"invalid_reasons", r.InvalidReasons}});
   }
-  nlohmann::json phases;
-  for (std::size_t p = 0; p < kPhaseCount; ++p) {
-    phases[kPhaseNames[p]] = StatsJson(
-        StatsOf(ValuesOf(report, [p](const TRunRecord& r) { return double(r.PhaseUs[p]); })));
-  }
-  const nlohmann::json document{
-      {"program", report.Program},
-      {"display", report.Display},
-      {"warmup_runs", report.WarmupRuns},
-      {"runs", runs},
-      {"summary",
-       {{"score",
-         StatsJson(StatsOf(ValuesOf(report, [](const TRunRecord& r) { return double(r.Score); })))},
-        {"elapsed_us", StatsJson(StatsOf(ValuesOf(
-                           report, [](const TRunRecord& r) { return double(r.ElapsedUs); })))},
-        {"phases_us", phases}}}};
+  nlohmann::json document{{"program", report.Program}};
+  if (!report.Version.empty()) document["version"] = report.Version;
+  document["display"] = report.Display;
+  document["warmup_runs"] = report.WarmupRuns;
+  document["valid"] = report.InvalidReasons.empty();
+  document["invalid_reasons"] = report.InvalidReasons;
+  if (report.Environment) document["environment"] = EnvironmentJson(*report.Environment);
+  document["runs"] = runs;
+  document["summary"] = SummaryJson(report);
   out << document.dump(2) << '\n';
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/runner/Environment.h"
 #include "app/runner/RunRecord.h"
 
 namespace Runner {
@@ -23,10 +25,20 @@ TStats StatsOf(std::vector<double> values);
 
 struct TReport {
   std::string Program = "kolmira-bench";
+  std::string Version;  // empty: not reported
   std::string Display;
   int WarmupRuns = 0;
   std::vector<TRunRecord> Runs;
+  // Why the series is not valid (see Validity.h); empty: it is.
+  std::vector<std::string> InvalidReasons;
+  std::optional<TEnvironment> Environment;
 };
+
+// The median score, truncated: the one figure of a series.
+std::int64_t MedianScore(const TReport& report);
+
+// Both end with one line "Kolmira score: N", the median score; the text
+// says before it when the series is not valid.
 
 void PrintText(std::ostream& out, const TReport& report);
 void PrintJson(std::ostream& out, const TReport& report);

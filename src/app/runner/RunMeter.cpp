@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ctime>
 #include <stdexcept>
+#include <string>
 
 #include "bench/BenchmarkRun.h"
 #include "bench/Score.h"
@@ -10,6 +11,39 @@
 #include "ui/Unit1.h"
 
 namespace Runner {
+
+namespace {
+
+// Leaves the run's phase hook empty again however the run ends.
+struct TPhaseHook {
+  explicit TPhaseHook(std::function<void(Unit1::TRunPhase)> hook) {
+    Unit1::OnRunPhase = std::move(hook);
+  }
+  ~TPhaseHook() { Unit1::OnRunPhase = nullptr; }
+  TPhaseHook(const TPhaseHook&) = delete;
+  TPhaseHook& operator=(const TPhaseHook&) = delete;
+};
+
+TRunChecks ChecksBetween(const sys::Health& before, const sys::Health& after, bool visible) {
+  TRunChecks checks;
+  checks.FullyVisibleAtStart = visible;
+  checks.MovesNotCarriedOut = after.MovesNotCarriedOut - before.MovesNotCarriedOut;
+  checks.ProtocolErrors = after.ProtocolErrors - before.ProtocolErrors;
+  checks.WindowLost = after.WindowLost;
+  return checks;
+}
+
+std::int32_t ShownScore() {
+  const std::string& shown = Unit1::Test->Label1->Caption();
+  std::int32_t score = 0;
+  auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), score);
+  if (error != std::errc() || end != shown.data() + shown.size()) {
+    throw std::runtime_error("the window shows \"" + shown + "\" where the score should be");
+  }
+  return score;
+}
+
+}  // namespace
 
 std::int64_t NowUs() {
   timespec now{};
@@ -19,37 +53,64 @@ std::int64_t NowUs() {
 
 std::uint32_t TRunMeter::GetTickCount() {
   const std::uint32_t tick = Inner().GetTickCount();
-  Ticks_.push_back({tick, NowUs()});
+  if (Phase_) RecordTick({tick, NowUs()});
   return tick;
 }
 
-// Phase 0 (preparation) is timed from the start tick, which it reads
+void TRunMeter::RecordTick(const TReading& reading) {
+  if (*Phase_ == Unit1::kStartTickPhase && !StartTick_) {
+    StartTick_ = reading;
+    // The clock runs from here: this read must cost no request.
+    VisibleAtStart_ = Inner().IsFullyVisible(Window_);
+  } else if (*Phase_ == Unit1::kEndTickPhase && !EndTick_) {
+    EndTick_ = reading;
+  } else {
+    ++OtherTicks_;
+  }
+}
+
+// The first timed phase is timed from the start tick, which it reads
 // itself; the others from their own beginning.
-void TRunMeter::PhaseBegins(int phase) {
-  if (phase == 0) return;
+void TRunMeter::PhaseBegins(Unit1::TRunPhase phase) {
+  Phase_ = phase;
+  if (phase == Unit1::kStartTickPhase) return;
   (void)Inner().GetTickCount();  // a round trip: the server caught up
-  PhaseStartUs_[static_cast<std::size_t>(phase)] = NowUs();
+  PhaseStartUs_[Unit1::PhaseIndex(phase)] = NowUs();
+}
+
+TRunRecord TRunMeter::Timings() const {
+  if (!StartTick_ || !EndTick_) throw std::runtime_error("the run did not finish");
+  if (OtherTicks_ != 0) {
+    throw std::runtime_error("the run read the tick " +
+                             std::to_string(Unit1::kTickReadsPerRun + OtherTicks_) +
+                             " times where it reads it " + std::to_string(Unit1::kTickReadsPerRun));
+  }
+  TRunRecord record;
+  record.ElapsedTicks = Bench::ElapsedTicks(StartTick_->Tick, EndTick_->Tick);
+  record.ElapsedUs = EndTick_->Us - StartTick_->Us;
+  std::array<std::int64_t, Unit1::kRunPhases.size()> starts = PhaseStartUs_;
+  starts[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = StartTick_->Us;
+  for (std::size_t i = 0; i < kPhaseCount; ++i) record.PhaseUs[i] = starts[i + 1] - starts[i];
+  return record;
 }
 
 TRunRecord TRunMeter::MeasureOneRun() {
-  Ticks_.clear();
-  Unit1::OnRunPhase = [this](Unit1::TRunPhase phase) { PhaseBegins(static_cast<int>(phase)); };
-  Unit1::Test->Application().Perform([] { Unit1::Test->Button1->Click(); });
-  Unit1::OnRunPhase = nullptr;
-  if (Ticks_.size() != 2) throw std::runtime_error("the run did not finish");
-
-  TRunRecord record;
-  record.ElapsedTicks = Bench::ElapsedTicks(Ticks_[0].Tick, Ticks_[1].Tick);
-  record.ElapsedUs = Ticks_[1].Us - Ticks_[0].Us;
-  PhaseStartUs_[0] = Ticks_[0].Us;
-  for (std::size_t i = 0; i < kPhaseCount; ++i) {
-    record.PhaseUs[i] = PhaseStartUs_[i + 1] - PhaseStartUs_[i];
+  Window_ = Unit1::Test->Handle();
+  StartTick_.reset();
+  EndTick_.reset();
+  OtherTicks_ = 0;
+  VisibleAtStart_ = true;
+  const sys::Health before = Inner().GetHealth();
+  {
+    const TPhaseHook hook([this](Unit1::TRunPhase phase) { PhaseBegins(phase); });
+    // Perform reports an error escaping the handler and returns.
+    Unit1::Test->Application().Perform([] { Unit1::Test->Button1->Click(); });
   }
-  const std::string& shown = Unit1::Test->Label1->Caption();
-  auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), record.Score);
-  if (error != std::errc() || end != shown.data() + shown.size()) {
-    throw std::runtime_error("the window shows \"" + shown + "\" where the score should be");
-  }
+  Phase_.reset();
+  const sys::Health after = Inner().GetHealth();
+  TRunRecord record = Timings();
+  record.Checks = ChecksBetween(before, after, VisibleAtStart_);
+  record.Score = ShownScore();
   return record;
 }
 

@@ -1,18 +1,25 @@
 // Measures runs of the Start button's handler on the real window: the
 // score the window shows, the timed interval in ticks and on a microsecond
-// clock, and the time of each phase.
+// clock, the time of each phase, and what went wrong meanwhile.
 //
 // The meter sits between the class library and the backend and watches only
-// GetTickCount, so the run's two tick reads are also read on the
-// microsecond clock at the same moment. At each phase boundary it waits for
-// the server to finish the work sent so far (one round trip, as the tick
-// read does) before taking its reading, so a phase's time includes the
-// server's work; that adds five round trips to the timed interval (a few
-// hundredths of a millisecond each on a local server).
+// GetTickCount, so the run's start and end ticks (read in the phases
+// bench/RunPhases.h names) are also read on the microsecond clock at the
+// same moment. At each phase boundary it waits for the server to finish the
+// work sent so far (one round trip, as the tick read does) before taking
+// its reading, so a phase's time includes the server's work; that adds five
+// round trips to the timed interval (a few hundredths of a millisecond each
+// on a local server).
+//
+// Right after the start tick it asks the backend whether the window is
+// fully visible, which costs no request (the backend answers from the
+// visibility the server last reported). The backend's health is read just
+// before and just after the handler runs, outside the timed interval.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/runner/RunRecord.h"
@@ -26,18 +33,28 @@ class TRunMeter : public sys::ForwardingSystem {
 
   std::uint32_t GetTickCount() override;
 
-  // Runs the handler once as a dispatched event and measures it.
+  // Runs the handler once as a dispatched event and measures it. Throws if
+  // the run did not read its ticks as bench/RunPhases.h says or the window
+  // shows no score.
   TRunRecord MeasureOneRun();
 
  private:
   struct TReading {
-    std::uint32_t Tick;
-    std::int64_t Us;
+    std::uint32_t Tick = 0;
+    std::int64_t Us = 0;
   };
-  void PhaseBegins(int phase);
+  void PhaseBegins(Unit1::TRunPhase phase);
+  void RecordTick(const TReading& reading);
+  [[nodiscard]] TRunRecord Timings() const;
 
-  std::vector<TReading> Ticks_;
-  std::array<std::int64_t, kPhaseCount + 1> PhaseStartUs_{};
+  // The phase the run is in while it is measured; none outside a run.
+  std::optional<Unit1::TRunPhase> Phase_;
+  sys::WindowId Window_{};
+  std::optional<TReading> StartTick_;
+  std::optional<TReading> EndTick_;
+  std::size_t OtherTicks_ = 0;  // tick reads besides the start and end ticks
+  bool VisibleAtStart_ = true;
+  std::array<std::int64_t, Unit1::kRunPhases.size()> PhaseStartUs_{};
 };
 
 // Microseconds on the monotonic clock.

@@ -4,18 +4,33 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/RunPhases.h"
 
 namespace Runner {
 
-inline constexpr std::size_t kPhaseCount = 5;
-inline constexpr std::array<const char*, kPhaseCount> kPhaseNames{"preparation", "ellipses",
-                                                                  "rectangles", "lines", "tour"};
+// The run's timed phases, as the run defines them (bench/RunPhases.h):
+// PhaseUs[i] is the time of Unit1::kRunPhases[i].
+inline constexpr std::size_t kPhaseCount = Unit1::kTimedPhaseCount;
+
+// What the meter saw go wrong while the run was measured.
+struct TRunChecks {
+  bool FullyVisibleAtStart = true;  // mapped and uncovered at the start tick
+  std::uint32_t MovesNotCarriedOut = 0;
+  std::uint32_t ProtocolErrors = 0;
+  bool WindowLost = false;  // destroyed by another client
+};
 
 struct TRunRecord {
   std::int32_t Score = 0;
   std::uint32_t ElapsedTicks = 0;
   std::int64_t ElapsedUs = 0;
   std::array<std::int64_t, kPhaseCount> PhaseUs{};
+  TRunChecks Checks;
+  // Why the run is no valid measurement, one reason each; empty: valid.
+  std::vector<std::string> InvalidReasons;
 };
 
 }  // namespace Runner

@@ -1,22 +1,42 @@
 // kolmira-bench: opens the same window as kolmira, presses Start itself a
 // number of times and prints what each run measured, then a summary.
 //
-// Exit codes: 0 done, 1 no display or start-up failed, 2 bad command line,
-// 3 a run failed or the window was closed before the runs were done.
+// Exit codes: 0 done and valid; 1 no display, start-up failed or the report
+// could not be written; 2 bad command line; 3 a run failed, the window was
+// closed or destroyed by another client, or the X server was lost; 4 the
+// runs finished but the measurement is not valid; 128 + n stopped by signal
+// n (SIGINT, SIGTERM, SIGHUP). Each but 0 and 4 comes with one line on
+// standard error; 4 with one line per reason.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <iostream>
 #include <optional>
 
 #include "app/Startup.h"
 #include "app/runner/Report.h"
 #include "app/runner/RunMeter.h"
+#include "app/runner/Validity.h"
 #include "ui/Unit1.h"
 
+#ifndef KOLMIRA_VERSION
+#error "the build defines KOLMIRA_VERSION, the project's version"
+#endif
+
 namespace {
+
+enum TExit : int {
+  kDone = 0,
+  kFailed = 1,
+  kBadCommandLine = 2,
+  kRunFailed = 3,
+  kNotValid = 4,
+};
 
 struct TOptions {
   int Runs = 5;
@@ -25,14 +45,32 @@ struct TOptions {
   bool KeepOpen = false;
 };
 
+// Counts are decimal: CLI11 reads integers as C does, so "010" would be
+// eight and "0x10" sixteen. This takes digits only and drops leading zeros
+// before CLI11 sees the text.
+CLI::Validator DecimalNumber() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+          return "\"" + text + "\" is not a decimal number";
+        }
+        text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+        return {};
+      },
+      "DECIMAL");
+}
+
 // Parses the command line; returns an exit code when the program should
-// stop (help shown: 0, a bad option or value: 2, after one line).
+// stop (help or version shown: 0, a bad option or value: 2, after one line).
 std::optional<int> Parse(int argc, char** argv, TOptions& options) {
   CLI::App cli("Runs the Kolmira benchmark on the display and prints the scores.", "kolmira-bench");
+  cli.set_version_flag("--version", "kolmira-bench " KOLMIRA_VERSION);
   cli.add_option("-n,--runs", options.Runs, "measured runs")
+      ->transform(DecimalNumber())
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
   cli.add_option("-w,--warmup", options.Warmup, "runs before the measured ones, not reported")
+      ->transform(DecimalNumber())
       ->check(CLI::Range(0, 100000))
       ->capture_default_str();
   cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
@@ -42,20 +80,43 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << cli.help();
-    return 0;
+    return kDone;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << '\n';
+    return kDone;
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "kolmira-bench: %s (try --help)\n", error.what());
-    return 2;
+    return kBadCommandLine;
   }
   return std::nullopt;
 }
 
-// One line that keeps being rewritten, for a person watching a terminal.
+// One line that keeps being rewritten, for a person watching a terminal,
+// and taken away before anything else is printed.
+bool g_progressShown = false;
+
 void Progress(bool shown, int done, int total, bool warmup) {
   if (!shown) return;
   std::fprintf(stdout, "\r\033[K%s run %d of %d...", warmup ? "warm-up" : "measured", done + 1,
                total);
   std::fflush(stdout);
+  g_progressShown = true;
+}
+
+void ClearProgress() {
+  if (!g_progressShown) return;
+  std::fputs("\r\033[K", stdout);
+  std::fflush(stdout);
+  g_progressShown = false;
+}
+
+// Why the series must stop after run `done` of `total`; empty: it goes on.
+std::string StopReason(const Runner::TRunRecord& record, kcl::TApplication& application) {
+  // The backend ends the process itself when another client destroys the
+  // window; this catches a backend that only records it.
+  if (record.Checks.WindowLost) return "the window was destroyed by another client";
+  if (application.Terminated()) return "the window was closed";
+  return {};
 }
 
 // Runs the warm-up and measured runs into `report`; false (after a line on
@@ -63,47 +124,66 @@ void Progress(bool shown, int done, int total, bool warmup) {
 bool MeasureRuns(const TOptions& options, Runner::TRunMeter& meter, kcl::TApplication& application,
                  Runner::TReport& report) {
   const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
-  for (int i = 0; i < options.Warmup + options.Runs; ++i) {
+  const int total = options.Warmup + options.Runs;
+  for (int i = 0; i < total; ++i) {
     const bool warmup = i < options.Warmup;
     Progress(progress, warmup ? i : i - options.Warmup, warmup ? options.Warmup : options.Runs,
              warmup);
-    const Runner::TRunRecord record = meter.MeasureOneRun();
+    Runner::TRunRecord record = meter.MeasureOneRun();
     application.ProcessMessages();
+    record.InvalidReasons = Runner::RunInvalidReasons(record.Checks);
     if (!warmup) report.Runs.push_back(record);
-    if (application.Terminated()) {
-      std::fprintf(stderr, "\nkolmira-bench: the window was closed after %d of %d runs\n", i + 1,
-                   options.Warmup + options.Runs);
+    if (const std::string stop = StopReason(record, application); !stop.empty()) {
+      ClearProgress();
+      std::fprintf(stderr, "kolmira-bench: %s after %d of %d runs\n", stop.c_str(), i + 1, total);
       return false;
     }
   }
-  if (progress) std::fputs("\r\033[K", stdout);
+  ClearProgress();
   return true;
 }
 
-int Main(const TOptions& options) {
-  auto display = App::OpenDisplay("kolmira-bench");
-  if (display == nullptr) return 1;
-  Runner::TRunMeter meter(*display);
-  auto application = App::StartApplication(meter, "kolmira-bench");
-  if (application == nullptr) return 1;
-  Unit1::Test->Show();
-  application->ProcessMessages();
-
-  Runner::TReport report;
-  const char* name = std::getenv("DISPLAY");
-  report.Display = name != nullptr ? name : "";
-  report.WarmupRuns = options.Warmup;
-  if (!MeasureRuns(options, meter, *application, report)) return 3;
+// Prints the report; false (after a line on standard error) if standard
+// output would not take it (a full disk, a closed pipe).
+bool Print(const TOptions& options, const Runner::TReport& report) {
   if (options.Json) {
     Runner::PrintJson(std::cout, report);
   } else {
     Runner::PrintText(std::cout, report);
   }
   std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0) return true;
+  std::fprintf(stderr, "kolmira-bench: cannot write the report to standard output: %s\n",
+               std::strerror(errno));
+  return false;
+}
+
+int Main(const TOptions& options) {
+  auto display = App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = kRunFailed});
+  if (display == nullptr) return kFailed;
+  Runner::TRunMeter meter(*display);
+  auto application = App::StartApplication(meter, "kolmira-bench");
+  if (application == nullptr) return kFailed;
+  Unit1::Test->Show();
+  application->ProcessMessages();
+
+  Runner::TReport report;
+  report.Version = KOLMIRA_VERSION;
+  const char* name = std::getenv("DISPLAY");
+  report.Display = name != nullptr ? name : "";
+  report.WarmupRuns = options.Warmup;
+  const std::time_t started = std::time(nullptr);
+  if (!MeasureRuns(options, meter, *application, report)) return kRunFailed;
+  report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
+  report.Environment = Runner::ReadEnvironment(meter, Unit1::Test->Font.GetHandle(), started);
+  if (!Print(options, report)) return kFailed;
+  for (const std::string& reason : report.InvalidReasons) {
+    std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
+  }
   if (options.KeepOpen) {
     while (!application->Terminated()) application->HandleMessage();
   }
-  return 0;
+  return report.InvalidReasons.empty() ? kDone : kNotValid;
 }
 
 }  // namespace
@@ -114,7 +194,8 @@ int main(int argc, char** argv) {
   try {
     return Main(options);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "\nkolmira-bench: %s\n", error.what());
-    return 3;
+    ClearProgress();
+    std::fprintf(stderr, "kolmira-bench: %s\n", error.what());
+    return kRunFailed;
   }
 }

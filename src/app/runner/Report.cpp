@@ -122,6 +122,21 @@ nlohmann::json EnvironmentJson(const TEnvironment& e) {
           {"time_utc", e.TimeUtc}};
 }
 
+nlohmann::json RunJson(std::size_t number, const TRunRecord& r, bool validityChecked) {
+  nlohmann::json phases;
+  for (std::size_t p = 0; p < kPhaseCount; ++p) phases[PhaseName(p)] = r.PhaseUs[p];
+  nlohmann::json run{{"run", number},
+                     {"score", r.Score},
+                     {"elapsed_ticks_ms", r.ElapsedTicks},
+                     {"elapsed_us", r.ElapsedUs},
+                     {"phases_us", phases}};
+  if (validityChecked) {
+    run["valid"] = r.InvalidReasons.empty();
+    run["invalid_reasons"] = r.InvalidReasons;
+  }
+  return run;
+}
+
 nlohmann::json SummaryJson(const TReport& report) {
   nlohmann::json phases;
   for (std::size_t p = 0; p < kPhaseCount; ++p) {
@@ -168,23 +183,16 @@ void PrintText(std::ostream& out, const TReport& report) {
 void PrintJson(std::ostream& out, const TReport& report) {
   nlohmann::json runs = nlohmann::json::array();
   for (std::size_t i = 0; i < report.Runs.size(); ++i) {
-    const TRunRecord& r = report.Runs[i];
-    nlohmann::json phases;
-    for (std::size_t p = 0; p < kPhaseCount; ++p) phases[PhaseName(p)] = r.PhaseUs[p];
-    runs.push_back({{"run", i + 1},
-                    {"score", r.Score},
-                    {"elapsed_ticks_ms", r.ElapsedTicks},
-                    {"elapsed_us", r.ElapsedUs},
-                    {"phases_us", phases},
-                    {"valid", r.InvalidReasons.empty()},
-                    {"invalid_reasons", r.InvalidReasons}});
+    runs.push_back(RunJson(i + 1, report.Runs[i], report.ValidityChecked));
   }
   nlohmann::json document{{"program", report.Program}};
   if (!report.Version.empty()) document["version"] = report.Version;
   document["display"] = report.Display;
   document["warmup_runs"] = report.WarmupRuns;
-  document["valid"] = report.InvalidReasons.empty();
-  document["invalid_reasons"] = report.InvalidReasons;
+  if (report.ValidityChecked) {
+    document["valid"] = report.InvalidReasons.empty();
+    document["invalid_reasons"] = report.InvalidReasons;
+  }
   if (report.Environment) document["environment"] = EnvironmentJson(*report.Environment);
   document["runs"] = runs;
   document["summary"] = SummaryJson(report);

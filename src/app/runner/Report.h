@@ -29,7 +29,10 @@ struct TReport {
   std::string Display;
   int WarmupRuns = 0;
   std::vector<TRunRecord> Runs;
-  // Why the series is not valid (see Validity.h); empty: it is.
+  // Whether the runs were checked for validity (see Validity.h); the
+  // floor's are not, and its JSON then claims nothing either way.
+  bool ValidityChecked = false;
+  // Why the series is not valid; empty: it is.
   std::vector<std::string> InvalidReasons;
   std::optional<TEnvironment> Environment;
 };

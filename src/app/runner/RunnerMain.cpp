@@ -174,6 +174,7 @@ int Main(const TOptions& options) {
   report.WarmupRuns = options.Warmup;
   const std::time_t started = std::time(nullptr);
   if (!MeasureRuns(options, meter, *application, report)) return kRunFailed;
+  report.ValidityChecked = true;
   report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
   report.Environment = Runner::ReadEnvironment(meter, Unit1::Test->Font.GetHandle(), started);
   if (!Print(options, report)) return kFailed;

@@ -36,7 +36,10 @@ std::string RunList(const std::vector<std::size_t>& numbers) {
     while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
     if (i > 0) text += ", ";
     text += std::to_string(numbers[i]);
-    if (last > i) text += "-" + std::to_string(numbers[last]);
+    if (last > i) {
+      text += '-';
+      text += std::to_string(numbers[last]);
+    }
     i = last + 1;
   }
   return text;
@@ -65,8 +68,14 @@ std::vector<std::string> SeriesInvalidReasons(const std::vector<TRunRecord>& run
       total += count;
     }
     if (numbers.empty()) continue;
-    std::string reason = std::string(fault.Series) + " " + RunList(numbers);
-    if (fault.Counted) reason += " (" + std::to_string(total) + " in all)";
+    std::string reason = fault.Series;
+    reason += ' ';
+    reason += RunList(numbers);
+    if (fault.Counted) {
+      reason += " (";
+      reason += std::to_string(total);
+      reason += " in all)";
+    }
     reasons.push_back(reason);
   }
   return reasons;

@@ -1,10 +1,14 @@
 // kolmira-bench as scripts use it: its text and JSON reports on a private
-// server, and its exit codes for a bad command line, no display and --help.
+// server, what they say it ran on, whether they call a run valid, and its
+// exit status for each way it can end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,6 +16,8 @@
 #include <vector>
 
 #include "harness/Program.h"
+#include "harness/Spawn.h"
+#include "harness/XClient.h"
 #include "harness/XServer.h"
 
 namespace {
@@ -36,6 +42,42 @@ std::size_t Lines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The runner's own lines on standard error (the sanitizer build adds a
+// report of its own at exit).
+std::size_t RunnerLines(const std::string& text) {
+  std::size_t lines = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines += line.rfind("kolmira-bench: ", 0) == 0;
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+nlohmann::json ParseJson(const std::string& text) {
+  auto json = nlohmann::json::parse(text, nullptr, false);
+  EXPECT_FALSE(json.is_discarded()) << "not JSON:\n" << text;
+  return json;
+}
+
+// A runner left running, for tests that do something to it midway.
+std::unique_ptr<testx::Program> StartRunner(const std::string& display,
+                                            std::vector<std::string> arguments) {
+  return std::make_unique<testx::Program>(testx::Program::Options{
+      .display = display, .arguments = std::move(arguments), .executable = KOLMIRA_BENCH_EXE});
+}
+
+// The runner's main window once it is on the screen: its runs have begun.
+testx::Xid RunnerWindow(const testx::XClient& client, testx::Program& runner) {
+  const auto window = client.WaitForWindow({.pid = runner.Pid()});
+  EXPECT_TRUE(window.has_value()) << "the runner's window never came up\n" << runner.Stderr();
+  return window.value_or(0);
+}
+
+// What a series that goes on for minutes looks like; the tests end it.
+const std::vector<std::string> kLongSeries{"--runs", "100000", "--warmup", "0"};
+
 // A display nobody serves: no socket and no lock file for its number.
 std::string UnusedDisplay() {
   for (int n = 900; n < 1000; ++n) {
@@ -59,45 +101,63 @@ class RunnerTest : public ::testing::Test {
   static inline std::unique_ptr<testx::XServer> server_;
 };
 
-TEST_F(RunnerTest, TextReportHasEveryRunAndASummary) {
+TEST_F(RunnerTest, TextReportHasAHeaderEveryRunASummaryAndTheScoreLast) {
   const Finished done = RunRunner(Display(), {"--runs", "3", "--warmup", "0"});
   ASSERT_EQ(done.Status, 0) << done.Stderr;
-  EXPECT_NE(done.Stdout.find("on display " + Display() + ": 3 runs after 0 warm-up"),
-            std::string::npos)
+  EXPECT_TRUE(Contains(done.Stdout, "kolmira-bench " KOLMIRA_VERSION " on display " + Display() +
+                                        ": 3 runs after 0 warm-up"))
       << done.Stdout;
+  for (const char* header :
+       {"X server", "screen", "window manager  none", "font", "ppi", "CPU", "kernel", "time"}) {
+    EXPECT_TRUE(Contains(done.Stdout, header)) << header << " in\n" << done.Stdout;
+  }
   // One row per run: its number, then its score in points.
   std::vector<int> numbers;
+  std::vector<long> scores;
   std::istringstream lines(done.Stdout);
-  for (std::string line; std::getline(lines, line);) {
+  std::string last;
+  for (std::string line; std::getline(lines, line); last = line) {
     std::istringstream fields(line);
     int number = 0;
     long score = 0;
     std::string unit;
     if (fields >> number >> score >> unit && unit == "pts" && score > 0) {
       numbers.push_back(number);
+      scores.push_back(score);
+      EXPECT_FALSE(Contains(line, "not valid")) << line;
     }
   }
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3})) << done.Stdout;
   for (const char* summary : {"median", "score", "elapsed", "ellipses", "tour"}) {
-    EXPECT_NE(done.Stdout.find(summary), std::string::npos) << summary << " in\n" << done.Stdout;
+    EXPECT_TRUE(Contains(done.Stdout, summary)) << summary << " in\n" << done.Stdout;
   }
+  std::sort(scores.begin(), scores.end());
+  ASSERT_EQ(scores.size(), 3U);
+  EXPECT_EQ(last, "Kolmira score: " + std::to_string(scores[1]));
+  EXPECT_FALSE(Contains(done.Stdout, "Not valid")) << done.Stdout;
 }
 
-TEST_F(RunnerTest, JsonReportsRunsWhoseFiguresAgree) {
-  const Finished done = RunRunner(Display(), {"--runs", "2", "--json"});
+// The counts are decimal, with leading zeros: "010" is ten runs, not eight.
+TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
+  const Finished done = RunRunner(Display(), {"--runs", "010", "--warmup", "01", "--json"});
   ASSERT_EQ(done.Status, 0) << done.Stderr;
-  const auto report = nlohmann::json::parse(done.Stdout, nullptr, false);
-  ASSERT_FALSE(report.is_discarded()) << "not JSON:\n" << done.Stdout;
+  EXPECT_EQ(RunnerLines(done.Stderr), 0U) << done.Stderr;
+  const auto report = ParseJson(done.Stdout);
   EXPECT_EQ(report.at("program"), "kolmira-bench");
+  EXPECT_EQ(report.at("version"), KOLMIRA_VERSION);
   EXPECT_EQ(report.at("display"), Display());
   EXPECT_EQ(report.at("warmup_runs"), 1);
+  EXPECT_EQ(report.at("valid"), true);
+  EXPECT_EQ(report.at("invalid_reasons"), nlohmann::json::array());
   const auto& runs = report.at("runs");
-  ASSERT_EQ(runs.size(), 2U);
+  ASSERT_EQ(runs.size(), 10U);
   const std::vector<std::string> phases{"preparation", "ellipses", "rectangles", "lines", "tour"};
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i + 1));
     const auto& run = runs[i];
     EXPECT_EQ(run.at("run"), i + 1);
+    EXPECT_EQ(run.at("valid"), true);
+    EXPECT_EQ(run.at("invalid_reasons"), nlohmann::json::array());
     const std::int64_t score = run.at("score");
     const std::int64_t ticks = run.at("elapsed_ticks_ms");
     const std::int64_t elapsedUs = run.at("elapsed_us");
@@ -124,10 +184,174 @@ TEST_F(RunnerTest, JsonReportsRunsWhoseFiguresAgree) {
   for (const std::string& phase : phases) EXPECT_TRUE(summary.at("phases_us").contains(phase));
 }
 
+TEST_F(RunnerTest, JsonNamesWhatTheRunsWereMeasuredOn) {
+  const std::time_t before = std::time(nullptr);
+  const Finished done = RunRunner(Display(), {"--runs", "1", "--warmup", "0", "--json"});
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(done.Status, 0) << done.Stderr;
+  const auto environment = ParseJson(done.Stdout).at("environment");
+  SCOPED_TRACE(environment.dump(2));
+  EXPECT_FALSE(environment.at("x_server").at("vendor").get<std::string>().empty());
+  EXPECT_GT(environment.at("x_server").at("release").get<int>(), 0);
+  testx::XClient client(Display());
+  const auto& screen = environment.at("screen");
+  const testx::Box root = client.ClientGeometry(client.Root());
+  EXPECT_EQ(screen.at("width"), root.width);
+  EXPECT_EQ(screen.at("height"), root.height);
+  EXPECT_EQ(screen.at("depth"), 24);
+  EXPECT_TRUE(environment.at("window_manager").is_null());
+  EXPECT_EQ(environment.at("pixels_per_inch"), 96);
+  EXPECT_FALSE(environment.at("font").at("family").get<std::string>().empty());
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(environment.at("font").at("file").get<std::string>()));
+  EXPECT_FALSE(environment.at("cpu").at("model").get<std::string>().empty());
+  EXPECT_GE(environment.at("cpu").at("count").get<int>(), 1);
+  EXPECT_EQ(environment.at("kernel").get<std::string>().rfind("Linux ", 0), 0U);
+  std::tm utc{};
+  const std::string time = environment.at("time_utc");
+  const char* end = strptime(time.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  ASSERT_TRUE(end != nullptr && *end == '\0') << time;
+  EXPECT_GE(timegm(&utc), before);
+  EXPECT_LE(timegm(&utc), after);
+}
+
+// A window another client covers draws less: the runs that start so are
+// not valid, and the runner says why, once per reason, and exits 4.
+TEST_F(RunnerTest, ARunStartingUnderAnotherWindowIsNotValid) {
+  auto runner = StartRunner(Display(), {"--runs", "20", "--warmup", "0", "--json"});
+  testx::XClient client(Display());
+  RunnerWindow(client, *runner);
+  // Over every place the tour takes the window to.
+  client.CreateWindow({100, 100, 50, 50}, {255, 0, 255}, true);
+  client.Sync();
+  ASSERT_EQ(runner->WaitExit(kRunnerWait), 4) << runner->Stderr();
+  const auto report = ParseJson(runner->Stdout());
+  EXPECT_EQ(report.at("valid"), false);
+  const auto& reasons = report.at("invalid_reasons");
+  ASSERT_FALSE(reasons.empty());
+  EXPECT_TRUE(Contains(reasons.dump(), "not fully visible")) << reasons.dump();
+  const auto& last = report.at("runs").back();
+  EXPECT_EQ(last.at("valid"), false);
+  EXPECT_TRUE(Contains(last.at("invalid_reasons").dump(), "not fully visible")) << last.dump();
+  const std::string errors = runner->Stderr();
+  EXPECT_EQ(RunnerLines(errors), reasons.size()) << errors;
+  for (const auto& reason : reasons) {
+    EXPECT_TRUE(Contains(errors, "not valid: " + reason.get<std::string>())) << errors;
+  }
+}
+
+// Each way the series can be cut short ends it at once with its own status.
+TEST_F(RunnerTest, ASignalMidSeriesEndsItWithOneHundredTwentyEightPlusTheSignal) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    auto runner = StartRunner(Display(), kLongSeries);
+    {
+      testx::XClient client(Display());
+      RunnerWindow(client, *runner);
+    }
+    runner->Signal(signal);
+    EXPECT_EQ(runner->WaitExit(std::chrono::seconds(5)), 128 + signal) << runner->Stderr();
+    EXPECT_EQ(runner->Stdout(), "");
+  }
+}
+
+// xdotool windowclose destroys the window; windowkill has the server close
+// the runner's connection.
+TEST_F(RunnerTest, AWindowDestroyedOrKilledByAnotherClientExitsThreeWithOneLine) {
+  for (const char* how : {"windowkill", "windowclose"}) {
+    SCOPED_TRACE(how);
+    auto runner = StartRunner(Display(), kLongSeries);
+    testx::XClient client(Display());
+    const testx::Xid window = RunnerWindow(client, *runner);
+    testx::SpawnOptions xdotool;
+    xdotool.argv = {"xdotool", how, std::to_string(window)};
+    xdotool.environment = {"DISPLAY=" + Display()};
+    EXPECT_EQ(testx::WaitForExit(testx::Spawn(xdotool), std::chrono::seconds(5)), 0);
+    EXPECT_EQ(runner->WaitExit(std::chrono::seconds(5)), 3) << runner->Stderr();
+    EXPECT_EQ(RunnerLines(runner->Stderr()), 1U) << runner->Stderr();
+    EXPECT_TRUE(Contains(runner->Stderr(), '"' + Display() + '"')) << runner->Stderr();
+    EXPECT_EQ(runner->Stdout(), "");
+  }
+}
+
+TEST(RunnerEndingTest, TheServerLostMidSeriesExitsThreeNamingTheDisplay) {
+  testx::XServer server(false);
+  auto runner = StartRunner(server.Display(), kLongSeries);
+  {
+    // Closed before the server goes: its own connection would break too.
+    testx::XClient client(server.Display());
+    RunnerWindow(client, *runner);
+  }
+  ASSERT_EQ(kill(server.ServerPid(), SIGKILL), 0);
+  ASSERT_EQ(runner->WaitExit(std::chrono::seconds(5)), 3) << runner->Stderr();
+  EXPECT_EQ(RunnerLines(runner->Stderr()), 1U) << runner->Stderr();
+  EXPECT_TRUE(Contains(runner->Stderr(), "lost the connection to the X server on display \"" +
+                                             server.Display() + '"'))
+      << runner->Stderr();
+  EXPECT_EQ(runner->Stdout(), "");
+}
+
+TEST_F(RunnerTest, AReportThatCannotBeWrittenExitsOneWithAMessage) {
+  const std::string dir = testx::MakeTempDir("runner");
+  testx::SpawnOptions options;
+  options.argv = {KOLMIRA_BENCH_EXE, "--runs", "1", "--warmup", "0"};
+  options.environment = {"DISPLAY=" + Display()};
+  options.stdoutPath = "/dev/full";
+  options.stderrPath = dir + "/stderr";
+  const pid_t runner = testx::Spawn(options);
+  EXPECT_EQ(testx::WaitForExit(runner, kRunnerWait), 1);
+  const std::string errors = testx::ReadFile(dir + "/stderr");
+  testx::RemoveTempDir(dir);
+  EXPECT_EQ(RunnerLines(errors), 1U) << errors;
+  EXPECT_TRUE(Contains(errors, "cannot write the report")) << errors;
+}
+
+// Under a window manager: its name in the report, and a fullscreen window,
+// whose moves the manager refuses, makes the runs invalid, fast.
+class RunnerWmTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(true); }
+  static void TearDownTestSuite() { server_.reset(); }
+  static const std::string& Display() { return server_->Display(); }
+
+ private:
+  static inline std::unique_ptr<testx::XServer> server_;
+};
+
+TEST_F(RunnerWmTest, JsonNamesTheWindowManager) {
+  const Finished done = RunRunner(Display(), {"--runs", "1", "--warmup", "0", "--json"});
+  ASSERT_EQ(done.Status, 0) << done.Stderr;
+  EXPECT_EQ(ParseJson(done.Stdout).at("environment").at("window_manager"), "Openbox");
+}
+
+TEST_F(RunnerWmTest, AFullscreenWindowsRunsAreNotValid) {
+  auto runner = StartRunner(Display(), {"--runs", "5", "--warmup", "1", "--json"});
+  testx::XClient client(Display());
+  const testx::Xid window = RunnerWindow(client, *runner);
+  client.SendClientMessage(
+      client.Root(), window, "_NET_WM_STATE",
+      {1, static_cast<long>(client.InternAtom("_NET_WM_STATE_FULLSCREEN")), 0, 1});
+  ASSERT_EQ(runner->WaitExit(std::chrono::seconds(30)), 4) << runner->Stderr();
+  const auto report = ParseJson(runner->Stdout());
+  EXPECT_EQ(report.at("valid"), false);
+  const auto& last = report.at("runs").back();
+  EXPECT_EQ(last.at("valid"), false) << last.dump();
+  EXPECT_FALSE(last.at("invalid_reasons").empty());
+  EXPECT_GE(RunnerLines(runner->Stderr()), 1U) << runner->Stderr();
+}
+
 TEST(RunnerCommandLineTest, BadArgumentsExitTwoWithOneLine) {
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--bogus"}, {"--runs", "0"}, {"--runs", "x"}}) {
-    SCOPED_TRACE(arguments.back());
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {"--runs", "0"},
+                                             {"--runs", "x"},
+                                             {"--runs", "0x10"},
+                                             {"--runs", "1e3"},
+                                             {"--runs", "+5"},
+                                             {"--runs", ""},
+                                             {"--warmup", "-1"},
+                                             {"--warmup", "100001"}}) {
+    SCOPED_TRACE(arguments.front() + " " + arguments.back());
     // No server: the command line is refused before the display is opened.
     const Finished done = RunRunner(UnusedDisplay(), arguments);
     EXPECT_EQ(done.Status, 2) << done.Stderr;
@@ -144,10 +368,16 @@ TEST(RunnerCommandLineTest, NoDisplayExitsOneNamingIt) {
   EXPECT_NE(done.Stderr.find('"' + display + '"'), std::string::npos) << done.Stderr;
 }
 
+TEST(RunnerCommandLineTest, VersionPrintsTheProjectVersion) {
+  const Finished done = RunRunner(UnusedDisplay(), {"--version"});
+  EXPECT_EQ(done.Status, 0) << done.Stderr;
+  EXPECT_EQ(done.Stdout, "kolmira-bench " KOLMIRA_VERSION "\n");
+}
+
 TEST(RunnerCommandLineTest, HelpExitsZeroAndNamesTheOptions) {
   const Finished done = RunRunner(UnusedDisplay(), {"--help"});
   EXPECT_EQ(done.Status, 0) << done.Stderr;
-  for (const char* option : {"--runs", "--warmup", "--json", "--keep-open"}) {
+  for (const char* option : {"--runs", "--warmup", "--json", "--keep-open", "--version"}) {
     EXPECT_NE(done.Stdout.find(option), std::string::npos) << option << " in\n" << done.Stdout;
   }
 }

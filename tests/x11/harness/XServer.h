@@ -24,6 +24,9 @@ class XServer {
   // The display name, ":<n>", for XOpenDisplay or $DISPLAY.
   const std::string& Display() const { return display_; }
   bool HasWindowManager() const { return windowManager_ > 0; }
+  // The Xvfb process, for a test that makes the server go away under a
+  // client; the destructor reaps it either way.
+  pid_t ServerPid() const { return xvfb_; }
 
  private:
   void StartXvfb();

@@ -13,11 +13,16 @@ namespace App {
 
 namespace {
 
+// The display both programs open, quoted, for messages.
+std::string DisplayName() {
+  const char* display = std::getenv("DISPLAY");
+  return std::string("\"") + (display != nullptr ? display : "") + "\"";
+}
+
 sys::x11::EndPolicy PolicyFor(const char* program, const TSessionEnd& end) {
   sys::x11::EndPolicy policy;
   if (!end.IsFailure) return policy;
-  const char* display = std::getenv("DISPLAY");
-  const std::string name = std::string("\"") + (display != nullptr ? display : "") + "\"";
+  const std::string name = DisplayName();
   policy.LostServerStatus = end.Status;
   // The server went away, or closed this connection because another client
   // asked it to (xkill, xdotool windowkill): Xlib cannot tell which.
@@ -51,7 +56,8 @@ std::unique_ptr<kcl::TApplication> StartApplication(sys::System& system, const c
     application->CreateForm(Unit1::Test);
     return application;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: start-up failed: %s\n", program, error.what());
+    std::fprintf(stderr, "%s: start-up failed on display %s: %s\n", program, DisplayName().c_str(),
+                 error.what());
     if (application == nullptr) return nullptr;
     try {
       application->MessageBox(std::string("Start-up failed: ") + error.what(), "Kolmira");

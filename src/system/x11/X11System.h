@@ -31,8 +31,9 @@ struct EndPolicy {
 // naming the display when it cannot be opened.
 std::unique_ptr<System> OpenX11System(const char* displayName, const EndPolicy& policy = {});
 
-// How many X protocol errors the process has reported since it started (each
-// is also printed to stderr). A correct run keeps this at zero.
+// How many X protocol errors the process has had on the backend's
+// connections since it started (the first of each connection is printed to
+// stderr). A correct run keeps this at zero.
 int X11ProtocolErrorCount();
 
 }  // namespace sys::x11

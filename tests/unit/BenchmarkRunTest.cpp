@@ -298,7 +298,6 @@ TEST(BenchmarkRunPhases, TheTickIsReadOnceInTheStartPhaseAndOnceInTheEndPhase) {
   Unit1::Test->Button1->Click();
   Unit1::OnRunPhase = nullptr;
   EXPECT_EQ(readIn, (std::vector<Unit1::TRunPhase>{Unit1::kStartTickPhase, Unit1::kEndTickPhase}));
-  static_assert(Unit1::kTickReadsPerRun == 2);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// kolmira-bench's meter on the recording fake, behind a backend whose
+// window manager refuses every move, whose window is covered and whose
+// ellipses all fail: the run's checks hold what went wrong while it ran,
+// and the visibility is asked at the start tick, with no round trip first.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "app/runner/RunMeter.h"
+#include "kcl/TApplication.h"
+#include "system/record/RecordingSystem.h"
+#include "ui/ProgramResources.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+class TTroubledBackend : public sys::ForwardingSystem {
+ public:
+  using ForwardingSystem::ForwardingSystem;
+
+  void SetWindowPos(sys::WindowId window, sys::Point outer) override {
+    ++Health.MovesNotCarriedOut;
+    ForwardingSystem::SetWindowPos(window, outer);
+  }
+  void Ellipse(sys::DcId dc, int x1, int y1, int x2, int y2) override {
+    ++Health.ProtocolErrors;
+    ForwardingSystem::Ellipse(dc, x1, y1, x2, y2);
+  }
+  std::uint32_t GetTickCount() override {
+    ++Ticks;
+    return ForwardingSystem::GetTickCount();
+  }
+  sys::Health GetHealth() override { return Health; }
+  bool IsFullyVisible(sys::WindowId window) override {
+    Asked.emplace_back(window, Ticks);
+    return false;
+  }
+
+  sys::Health Health;
+  int Ticks = 0;
+  std::vector<std::pair<sys::WindowId, int>> Asked;  // the window, the tick reads before
+};
+
+TEST(RunMeter, ARunsChecksHoldWhatWentWrongWhileItRan) {
+  sys::record::RecordingSystem fake;
+  TTroubledBackend backend(fake);
+  Runner::TRunMeter meter(backend);
+  {
+    kcl::TApplication application(meter, EmbeddedResources());
+    application.CreateForm(Unit1::Test);
+    Unit1::Test->Show();
+    while (fake.PendingEvents() > 0 || application.PaintPending()) application.HandleMessage();
+    backend.Health = {.ProtocolErrors = 5, .MovesNotCarriedOut = 2};
+    backend.Ticks = 0;
+
+    const Runner::TRunRecord record = meter.MeasureOneRun();
+
+    EXPECT_EQ(record.Checks.MovesNotCarriedOut, 140U) << "the tour's moves";
+    EXPECT_EQ(record.Checks.ProtocolErrors, 1520U) << "the ellipses";
+    EXPECT_FALSE(record.Checks.FullyVisibleAtStart);
+    EXPECT_FALSE(record.Checks.WindowLost);
+    ASSERT_EQ(backend.Asked.size(), 1U);
+    EXPECT_EQ(backend.Asked[0].first, Unit1::Test->Handle());
+    EXPECT_EQ(backend.Asked[0].second, 1) << "asked right after the start tick";
+  }
+  Unit1::Test = nullptr;
+}
+
+}  // namespace

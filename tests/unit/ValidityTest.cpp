@@ -1,0 +1,49 @@
+// kolmira-bench's judgement of a series from what its meter saw: one reason
+// per fault of a run, and for the series one per kind of fault, naming the
+// runs that had it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/runner/Validity.h"
+
+namespace {
+
+using Runner::TRunChecks;
+using Runner::TRunRecord;
+using Strings = std::vector<std::string>;
+
+TRunRecord RunWith(const TRunChecks& checks) {
+  TRunRecord record;
+  record.Checks = checks;
+  return record;
+}
+
+TEST(Validity, EachFaultOfARunIsOneReason) {
+  EXPECT_EQ(Runner::RunInvalidReasons({}), Strings{});
+  EXPECT_EQ(Runner::RunInvalidReasons({.FullyVisibleAtStart = false}),
+            Strings{"the window was not fully visible when the run started"});
+  EXPECT_EQ(Runner::RunInvalidReasons({.MovesNotCarriedOut = 1, .ProtocolErrors = 7}),
+            (Strings{"1 window move was not carried out by the window manager",
+                     "7 X protocol errors occurred"}));
+}
+
+TEST(Validity, TheSeriesNamesTheRunsOfEachFaultAsRanges) {
+  const std::vector<TRunRecord> runs{
+      RunWith({.MovesNotCarriedOut = 2}),
+      RunWith({.MovesNotCarriedOut = 3}),
+      RunWith({}),
+      RunWith({.FullyVisibleAtStart = false, .MovesNotCarriedOut = 1}),
+      RunWith({.ProtocolErrors = 1}),
+      RunWith({.MovesNotCarriedOut = 4}),
+      RunWith({.MovesNotCarriedOut = 4})};
+  EXPECT_EQ(Runner::SeriesInvalidReasons(runs),
+            (Strings{"the window was not fully visible at the start of run 4",
+                     "window moves were not carried out by the window manager in runs 1-2, 4, "
+                     "6-7 (14 in all)",
+                     "X protocol errors occurred in run 5 (1 in all)"}));
+  EXPECT_EQ(Runner::SeriesInvalidReasons({RunWith({}), RunWith({})}), Strings{});
+}
+
+}  // namespace

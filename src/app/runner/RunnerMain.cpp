@@ -110,7 +110,7 @@ void ClearProgress() {
   g_progressShown = false;
 }
 
-// Why the series must stop after run `done` of `total`; empty: it goes on.
+// Why the series must stop after `record`'s run; empty: it goes on.
 std::string StopReason(const Runner::TRunRecord& record, kcl::TApplication& application) {
   // The backend ends the process itself when another client destroys the
   // window; this catches a backend that only records it.

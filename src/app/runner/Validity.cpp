@@ -10,10 +10,10 @@ namespace {
 struct TFault {
   // How many times the run had the fault (0: not at all).
   std::uint32_t (*Count)(const TRunChecks&);
-  const char* One;   // a run's reason when the count is 1
-  const char* Many;  // ... otherwise, after the count
-  const char* Series;
-  bool Counted;  // whether the series' reason gives the total
+  const char* One;     // a run's reason when the count is 1
+  const char* Many;    // ... otherwise, after the count
+  const char* Series;  // the series' reason, before the runs that had it
+  bool Counted;        // whether the series' reason gives the total
 };
 
 const std::array<TFault, 3> kFaults{{

@@ -4,6 +4,7 @@
 //   Windows.cpp        creating and destroying windows, names, hints
 //   WindowManager.cpp  showing, focus, moves, frame extents
 //   Events.cpp         the event queue and translation
+//   KeyRepeat.cpp      a held key's auto-repeat told from presses
 //   DeviceContext.cpp  contexts, pens, brushes, clipping
 //   Drawing.cpp        the drawing calls
 //   Text.cpp           fonts and text (Xft, fontconfig)
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "system/x11/HandleTable.h"
+#include "system/x11/HeldKeys.h"
 
 namespace sys::x11 {
 
@@ -202,6 +204,10 @@ class Backend final : public System {
   bool TranslateProperty(WindowId id, WindowRecord& window, const XPropertyEvent& property,
                          Event& out);
   void NoteStructure(WindowRecord& window, const XEvent& event);
+  // KeyRepeat.cpp: a key event that is auto-repeat, not the user's press or
+  // release.
+  bool IsRepeat(const XKeyEvent& key);
+  bool RepeatPressQueued(const XKeyEvent& release);
 
   // DeviceContext.cpp
   PenRecord& PenOf(PenId id);
@@ -226,6 +232,8 @@ class Backend final : public System {
   PenRecord stockPen_;
   BrushRecord stockBrush_;
   std::string hostName_;
+  HeldKeys heldKeys_;
+  bool detectableRepeat_ = false;  // the server sends no release for a repeat
 };
 
 }  // namespace sys::x11

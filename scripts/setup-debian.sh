@@ -11,6 +11,8 @@ packages=(
   # run: the Japanese captions need a font that has katakana; Ume P Gothic
   # has the design face's metrics, IPAPGothic is the fallback
   fonts-horai-umefont fonts-ipafont-gothic
+  # tests: the missing-glyph test runs on DejaVu Sans alone
+  fonts-dejavu-core
   # tests and headless runs: a virtual screen, a window manager, inspection
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
   # the performance scripts in perf/ read the runners' JSON with python3

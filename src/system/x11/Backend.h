@@ -8,6 +8,7 @@
 //   DeviceContext.cpp  contexts, pens, brushes, clipping
 //   Drawing.cpp        the drawing calls
 //   Text.cpp           fonts and text (Xft, fontconfig)
+//   Glyphs.cpp         characters no font has
 //   Icon.cpp           icons (libXpm, _NET_WM_ICON)
 //   Tick.cpp           the millisecond tick
 //
@@ -24,6 +25,7 @@
 #include <X11/xpm.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -157,6 +159,7 @@ class Backend final : public System {
   void FillRect(DcId dc, const Rect& box, Color colour) override;
 
   FontId CreateFont(const LogFont& font) override;
+  void CheckGlyphs(std::span<const FontText> texts) override;
   void DeleteFont(FontId font) override;
   FontMetrics GetFontMetrics(FontId font) override;
   Size GetTextExtent(FontId font, std::string_view utf8) override;
@@ -218,6 +221,8 @@ class Backend final : public System {
   bool DrawThinLineBox(const DcRecord& dc, const Box& box);
 
   // Text.cpp
+  // The font fontconfig picks for `font` (the caller destroys it), or null.
+  FcPattern* MatchFont(const LogFont& font);
   XftDraw* TextDraw(DcRecord& dc);
   XftColor TextColour(Color colour) const;
 
@@ -232,6 +237,7 @@ class Backend final : public System {
   PenRecord stockPen_;
   BrushRecord stockBrush_;
   std::string hostName_;
+  std::set<std::uint32_t> reportedGlyphs_;  // named on standard error already
   HeldKeys heldKeys_;
   bool detectableRepeat_ = false;  // the server sends no release for a repeat
 };

@@ -45,12 +45,17 @@ FcPattern* RequestPattern(const LogFont& font) {
 
 }  // namespace
 
-FontId Backend::CreateFont(const LogFont& font) {
+FcPattern* Backend::MatchFont(const LogFont& font) {
   FcPattern* request = RequestPattern(font);
   FcResult result = FcResultNoMatch;
   // Applies the configuration and Xft's defaults (antialiasing, hinting).
   FcPattern* match = XftFontMatch(X(), display_.Screen(), request, &result);
   FcPatternDestroy(request);
+  return match;
+}
+
+FontId Backend::CreateFont(const LogFont& font) {
+  FcPattern* match = MatchFont(font);
   // On success the font owns the match.
   XftFont* opened = match != nullptr ? XftFontOpenPattern(X(), match) : nullptr;
   if (opened == nullptr) {

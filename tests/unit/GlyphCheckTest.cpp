@@ -2,6 +2,7 @@
 // glyph check once it is made, so a machine without a font for them says so.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "kcl/TApplication.h"
@@ -27,17 +28,29 @@ TEST(MainWindow, HandsItsTextsWithTheirFontsToTheGlyphCheckOnceWhenMade) {
   {
     kcl::TApplication application(spy, EmbeddedResources());
     application.CreateForm(Unit1::Test);
-    const std::string face = "ＭＳ Ｐゴシック";
-    const std::vector<sys::FontText> expected = {
-        {{face, -37}, "スタート"},
-        {{face, -64}, "押すべし"},
-        {{face, -64}, "↓"},
-        {{face, -16}, "Kolmira"},
-        {{face, -16}, "Version 1.00"},
-        {{face, -16, true}, Unit1::Test->Label5->Caption()},
+    struct Expected {
+      const char* text;
+      int height;
+      bool bold;
+    };
+    const Expected expected[] = {
+        {"スタート", -37, false},
+        {"押すべし", -64, false},
+        {"↓", -64, false},
+        {"Kolmira", -16, false},
+        {"Version 1.00", -16, false},
+        {nullptr, -16, true},  // the credit line
     };
     ASSERT_EQ(spy.Calls.size(), 1u);
-    EXPECT_EQ(spy.Calls[0], expected);
+    ASSERT_EQ(spy.Calls[0].size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+      const sys::FontText& text = spy.Calls[0][i];
+      EXPECT_EQ(text.Text,
+                expected[i].text != nullptr ? expected[i].text : Unit1::Test->Label5->Caption());
+      EXPECT_EQ(text.Font.Family, "ＭＳ Ｐゴシック") << i;
+      EXPECT_EQ(text.Font.Height, expected[i].height) << i;
+      EXPECT_EQ(text.Font.Bold, expected[i].bold) << i;
+    }
     EXPECT_FALSE(Unit1::Test->Label5->Caption().empty());
   }
   Unit1::Test = nullptr;

@@ -15,6 +15,8 @@ packages=(
   fonts-dejavu-core
   # tests and headless runs: a virtual screen, a window manager, inspection
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
+  # the install test: the desktop entry and the manual pages are checked
+  desktop-file-utils groff-base
   # the performance scripts in perf/ read the runners' JSON with python3
   python3
 )

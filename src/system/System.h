@@ -123,8 +123,7 @@ class System {
   // The texts a new window shows, each with its font. A backend whose fonts
   // lack some of their characters says so once, on standard error, naming
   // them and where to get a font that has them; the texts are shown anyway
-  // (a missing glyph is drawn as an empty box). Not a platform call: the
-  // platform's own fonts always have them.
+  // (a missing glyph is drawn as an empty box).
   virtual void CheckGlyphs(std::span<const FontText> texts) { (void)texts; }
 
   // --- time ---------------------------------------------------------------

@@ -8,10 +8,15 @@ packages=(
   build-essential cmake pkg-config
   libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # run: the Japanese captions need a font that has katakana
-  fonts-ipafont-gothic
+  # run: the Japanese captions need a font that has katakana; Ume P Gothic
+  # has the design face's metrics, IPAPGothic is the fallback
+  fonts-horai-umefont fonts-ipafont-gothic
+  # tests: the missing-glyph test runs on DejaVu Sans alone
+  fonts-dejavu-core
   # tests and headless runs: a virtual screen, a window manager, inspection
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
+  # the install test: the desktop entry and the manual pages are checked
+  desktop-file-utils groff-base
   # the performance scripts in perf/ read the runners' JSON with python3
   python3
 )

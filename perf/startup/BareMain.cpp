@@ -18,7 +18,8 @@
 namespace {
 
 // The design's families and their stand-ins, as the backend lists them.
-const char* const kFamilies[] = {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPA Pゴシック"};
+const char* const kFamilies[] = {"ＭＳ Ｐゴシック", "MS PGothic", "Ume P Gothic",
+                                 "梅Pゴシック",     "IPAPGothic", "IPA Pゴシック"};
 
 struct Text {
   const char* Utf8;

@@ -45,7 +45,7 @@ void TFont::Assign(const TFont& other) {
 }
 
 sys::FontId TFont::GetHandle() {
-  if (Handle_ == sys::FontId::None) Handle_ = System_.CreateFont({Name_, Height_, Bold_});
+  if (Handle_ == sys::FontId::None) Handle_ = System_.CreateFont(AsLogFont());
   return Handle_;
 }
 

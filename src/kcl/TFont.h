@@ -25,6 +25,8 @@ class TFont {
   [[nodiscard]] TColor Color() const { return Color_; }
   [[nodiscard]] bool Bold() const { return Bold_; }
   [[nodiscard]] int PixelsPerInch() const { return PixelsPerInch_; }
+  // What the system font is made from.
+  [[nodiscard]] sys::LogFont AsLogFont() const { return {Name_, Height_, Bold_}; }
 
   void SetName(const std::string& name);
   void SetHeight(int height);

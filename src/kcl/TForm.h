@@ -33,7 +33,8 @@ class TForm : public TWinControl {
 
   // Builds the form from the design data named after its class in capitals
   // (TTest -> "TTEST"): properties, components, fields and events; scales
-  // it to the screen; makes its hidden system window; runs OnCreate.
+  // it to the screen; makes its hidden system window; runs OnCreate; hands
+  // the controls' texts to the system's glyph check.
   void Create();
   // Makes the hidden system window of a form built in code.
   void CreateNew();
@@ -98,6 +99,7 @@ class TForm : public TWinControl {
   void CreateHandle();
   void DestroyHandle();
   void DoCreate();
+  void CheckGlyphs();
   void PaintLabels(sys::DcId dc, const std::vector<TRect>& marked);
   void SetActive(bool active);
 

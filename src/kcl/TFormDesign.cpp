@@ -35,6 +35,7 @@ void TForm::Create() {
   ScaleToScreen();
   CreateHandle();
   DoCreate();
+  CheckGlyphs();
 }
 
 void TForm::ApplyProperties(TControl& target, const TDesignNode& node, std::string_view resource,

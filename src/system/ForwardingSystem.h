@@ -76,6 +76,7 @@ class ForwardingSystem : public System {
   void TextOut(DcId dc, FontId font, Color colour, Point at, std::string_view utf8) override {
     Inner_.TextOut(dc, font, colour, at, utf8);
   }
+  void CheckGlyphs(std::span<const FontText> texts) override { Inner_.CheckGlyphs(texts); }
   std::uint32_t GetTickCount() override { return Inner_.GetTickCount(); }
   Health GetHealth() override { return Inner_.GetHealth(); }
   bool IsFullyVisible(WindowId window) override { return Inner_.IsFullyVisible(window); }

@@ -120,6 +120,11 @@ class System {
   virtual Size GetTextExtent(FontId font, std::string_view utf8) = 0;
   // Draws one line of text whose cell's top-left corner is (x, y).
   virtual void TextOut(DcId dc, FontId font, Color colour, Point at, std::string_view utf8) = 0;
+  // The texts a new window shows, each with its font. A backend whose fonts
+  // lack some of their characters says so once, on standard error, naming
+  // them and where to get a font that has them; the texts are shown anyway
+  // (a missing glyph is drawn as an empty box).
+  virtual void CheckGlyphs(std::span<const FontText> texts) { (void)texts; }
 
   // --- time ---------------------------------------------------------------
   // Milliseconds since an arbitrary start, as an unsigned 32-bit count that

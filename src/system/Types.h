@@ -78,6 +78,13 @@ struct LogFont {
   auto operator<=>(const LogFont&) const = default;
 };
 
+// A text and the font it is shown in.
+struct FontText {
+  LogFont Font;
+  std::string Text;  // UTF-8
+  auto operator<=>(const FontText&) const = default;
+};
+
 struct FontMetrics {
   int Height = 0;  // the cell height: what the text extent reports as cy
   int Ascent = 0;  // baseline distance below the cell's top

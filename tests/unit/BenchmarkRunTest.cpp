@@ -68,7 +68,10 @@ class BenchmarkRun : public testing::Test {
         continue;
       }
       auto [entry, added] = names.try_emplace(text.substr(i, length), "");
-      if (added) entry->second = "#" + std::to_string(names.size());
+      // Appending, not "#" + std::to_string(...): GCC 12 at -O2 warns of a
+      // memcpy overlap inside that operator+ that cannot happen
+      // (-Wrestrict, a known false positive).
+      if (added) entry->second.append("#").append(std::to_string(names.size()));
       out += entry->second;
       i += length;
     }

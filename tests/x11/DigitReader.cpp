@@ -16,12 +16,13 @@ namespace kolmira_x11_test {
 namespace {
 
 // The program's request for the design's face: the face, its Latin name,
-// Debian's metric-compatible stand-in under both of its names, any Japanese
-// face after them.
+// Debian's stand-ins under both of their names, any Japanese face after
+// them.
 FcPattern* RequestPattern(int pixelSize) {
   auto utf8 = [](const char* text) { return reinterpret_cast<const FcChar8*>(text); };
   FcPattern* pattern = FcPatternCreate();
-  for (const char* family : {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPA Pゴシック"}) {
+  for (const char* family : {"ＭＳ Ｐゴシック", "MS PGothic", "Ume P Gothic", "梅Pゴシック",
+                             "IPAPGothic", "IPA Pゴシック"}) {
     FcPatternAddString(pattern, FC_FAMILY, utf8(family));
   }
   FcPatternAddString(pattern, FC_LANG, utf8("ja"));

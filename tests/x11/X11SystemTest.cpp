@@ -98,7 +98,7 @@ TEST_F(SystemTest, TheDesignFaceGetsItsStandInAtTheDesignHeight) {
     const sys::FontId font = System().CreateFont(c.font);
     const sys::FontMetrics metrics = System().GetFontMetrics(font);
     EXPECT_EQ(metrics.Height, c.height);
-    EXPECT_EQ(metrics.Face, "IPAPGothic");
+    EXPECT_EQ(metrics.Face, "Ume P Gothic");
     EXPECT_GT(metrics.Ascent, 0);
     EXPECT_LT(metrics.Ascent, metrics.Height);
     EXPECT_EQ(System().GetTextExtent(font, "").Width, 0);

@@ -3,6 +3,7 @@
 
 #include "system/SysColors.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ Backend::Backend(const char* displayName, const EndPolicy& policy)
   stockBrush_.Pixel = display_.Pixel(stockBrush_.Brush.Colour);
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) hostName_ = host;
+  // A held key then comes as presses only, with one release at the end;
+  // without XKB, KeyRepeat.cpp pairs each repeat's release with its press.
+  Bool supported = False;
+  detectableRepeat_ = XkbSetDetectableAutoRepeat(X(), True, &supported) == True && supported;
 }
 
 Backend::~Backend() {

@@ -4,9 +4,11 @@
 //   Windows.cpp        creating and destroying windows, names, hints
 //   WindowManager.cpp  showing, focus, moves, frame extents
 //   Events.cpp         the event queue and translation
+//   KeyRepeat.cpp      a held key's auto-repeat told from presses
 //   DeviceContext.cpp  contexts, pens, brushes, clipping
 //   Drawing.cpp        the drawing calls
 //   Text.cpp           fonts and text (Xft, fontconfig)
+//   Glyphs.cpp         characters no font has
 //   Icon.cpp           icons (libXpm, _NET_WM_ICON)
 //   Tick.cpp           the millisecond tick
 //   Health.cpp         what went wrong since the connection opened
@@ -25,11 +27,13 @@
 #include <X11/xpm.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "system/x11/HandleTable.h"
+#include "system/x11/HeldKeys.h"
 
 namespace sys::x11 {
 
@@ -157,6 +161,7 @@ class Backend final : public System {
   void FillRect(DcId dc, const Rect& box, Color colour) override;
 
   FontId CreateFont(const LogFont& font) override;
+  void CheckGlyphs(std::span<const FontText> texts) override;
   void DeleteFont(FontId font) override;
   FontMetrics GetFontMetrics(FontId font) override;
   Size GetTextExtent(FontId font, std::string_view utf8) override;
@@ -208,6 +213,10 @@ class Backend final : public System {
   bool TranslateProperty(WindowId id, WindowRecord& window, const XPropertyEvent& property,
                          Event& out);
   void NoteStructure(WindowRecord& window, const XEvent& event);
+  // KeyRepeat.cpp: a key event that is auto-repeat, not the user's press or
+  // release.
+  bool IsRepeat(const XKeyEvent& key);
+  bool RepeatPressQueued(const XKeyEvent& release);
 
   // DeviceContext.cpp
   PenRecord& PenOf(PenId id);
@@ -221,6 +230,8 @@ class Backend final : public System {
   std::string WindowManagerName();  // empty: none announces itself
 
   // Text.cpp
+  // The font fontconfig picks for `font` (the caller destroys it), or null.
+  FcPattern* MatchFont(const LogFont& font);
   XftDraw* TextDraw(DcRecord& dc);
   XftColor TextColour(Color colour) const;
 
@@ -235,6 +246,9 @@ class Backend final : public System {
   PenRecord stockPen_;
   BrushRecord stockBrush_;
   std::string hostName_;
+  std::set<std::uint32_t> reportedGlyphs_;  // named on standard error already
+  HeldKeys heldKeys_;
+  bool detectableRepeat_ = false;  // the server sends no release for a repeat
 };
 
 }  // namespace sys::x11

@@ -116,13 +116,16 @@ bool Backend::Translate(const XEvent& event, Event& out) {
     }
     case KeyPress:
     case KeyRelease: {
-      if (!IsTopLevel(window)) return false;
+      if (!IsTopLevel(window) || IsRepeat(event.xkey)) return false;
       out = KeyEvent{id, event.type == KeyPress, KeyOf(event.xkey), ModifiersOf(event.xkey.state)};
       return true;
     }
     case FocusIn:
     case FocusOut: {
       const XFocusChangeEvent& focus = event.xfocus;
+      // While another client (or a grab) has the focus, key releases go
+      // there.
+      if (event.type == FocusOut && focus.detail != NotifyInferior) heldKeys_.Clear();
       // Focus moving inside the window, following the pointer, or lent to
       // a grab (a manager's key binding) is no change for the program.
       if (!IsTopLevel(window) || focus.detail == NotifyInferior || focus.detail == NotifyPointer ||

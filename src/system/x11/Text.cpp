@@ -2,10 +2,13 @@
 //
 // The design names Windows faces ("ＭＳ Ｐゴシック"). fontconfig matches a
 // name it does not know to its default face, so the request is a family
-// list: the face asked for, its Latin name, the metric-compatible stand-in
-// that Debian ships (IPAPGothic, fonts-ipafont-gothic) under both of its
-// names, and then, through lang=ja, any Japanese face. The proportional
-// stand-in matters: lang=ja alone matches IPAGothic, its fixed-pitch twin.
+// list: the face asked for, its Latin name, the stand-ins Debian ships
+// under both of their names, and then, through lang=ja, any Japanese face.
+// Ume P Gothic (fonts-horai-umefont) is made to the design face's metrics:
+// "Version 1.00" at 16 px is 82 px wide, as the design's 82-px label needs;
+// IPAPGothic (fonts-ipafont-gothic), the fallback, makes it 94. Both have a
+// 12-px cell at 12 px. The proportional faces matter: lang=ja alone matches
+// IPAGothic, a fixed-pitch face.
 //
 // A font's cell height is XftFont::height, not ascent + descent: Xft rounds
 // those up separately, which makes IPAPGothic at 12 px 13 px tall, and the
@@ -18,7 +21,8 @@ namespace sys::x11 {
 
 namespace {
 
-const char* const kStandIns[] = {"MS PGothic", "IPAPGothic", "IPA Pゴシック"};
+const char* const kStandIns[] = {"MS PGothic", "Ume P Gothic", "梅Pゴシック", "IPAPGothic",
+                                 "IPA Pゴシック"};
 
 const FcChar8* Utf8(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
 
@@ -41,12 +45,17 @@ FcPattern* RequestPattern(const LogFont& font) {
 
 }  // namespace
 
-FontId Backend::CreateFont(const LogFont& font) {
+FcPattern* Backend::MatchFont(const LogFont& font) {
   FcPattern* request = RequestPattern(font);
   FcResult result = FcResultNoMatch;
   // Applies the configuration and Xft's defaults (antialiasing, hinting).
   FcPattern* match = XftFontMatch(X(), display_.Screen(), request, &result);
   FcPatternDestroy(request);
+  return match;
+}
+
+FontId Backend::CreateFont(const LogFont& font) {
+  FcPattern* match = MatchFont(font);
   // On success the font owns the match.
   XftFont* opened = match != nullptr ? XftFontOpenPattern(X(), match) : nullptr;
   if (opened == nullptr) {

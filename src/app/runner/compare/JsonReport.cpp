@@ -13,6 +13,11 @@ using nlohmann::json;
 // JSON has no infinity: a ratio over a zero median is written as null.
 json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
+// Times to a tenth of a microsecond: the files hold whole microseconds and
+// a median of two is a half, so this drops only the binary conversion's
+// noise (7.3685 rather than 7.368499999999999).
+json Ms(double value) { return std::round(value * 1e4) / 1e4; }
+
 json ResultJson(const TResult& result, std::size_t index) {
   json environment = nullptr;
   if (result.Environment) {
@@ -31,8 +36,8 @@ json ResultJson(const TResult& result, std::size_t index) {
 
 json MeasureJson(const TMeasureComparison& row) {
   return {{"name", row.Name},
-          {"base_median_ms", row.BaseMedianMs},
-          {"new_median_ms", row.NewMedianMs},
+          {"base_median_ms", Ms(row.BaseMedianMs)},
+          {"new_median_ms", Ms(row.NewMedianMs)},
           {"ratio", Number(row.Ratio)},
           {"change_percent", Number(row.ChangePercent())},
           {"ratio_interval", {Number(row.RatioInterval.Low), Number(row.RatioInterval.High)}},

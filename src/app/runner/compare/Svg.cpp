@@ -99,7 +99,8 @@ void PanelHeader(std::ostream& out, const TCompareReport& report, std::size_t me
     Text(out, x, y + kLineHeight * double(c + 1),
          ResultLabel(comparison.New) + ": " + Percent(row.ChangePercent()) + ", " +
              VerdictText(row.Verdict) + " (p " + PValue(row.Test.PValue) + ")",
-         " fill=\"" + std::string(Colour(comparison.New)) + "\"");
+         " fill=\"" + std::string(Colour(comparison.New)) + "\"" +
+             (row.Verdict == TVerdict::NoSignificantDifference ? "" : " font-weight=\"bold\""));
   }
 }
 

@@ -59,6 +59,32 @@ void PrintResults(std::ostream& out, const TCompareReport& report) {
   }
 }
 
+// The entries that differ among the results that record an environment.
+void PrintDifferences(std::ostream& out, const TCompareReport& report,
+                      const std::vector<std::size_t>& recorded, const std::string& indent) {
+  std::vector<TEnvironment> environments;
+  for (std::size_t i : recorded) environments.push_back(*report.Results[i].Environment);
+  const auto differences = Differences(environments);
+  if (differences.empty()) {
+    out << indent << "the same in every result (";
+    for (std::size_t k = 0; k < environments.front().size(); ++k)
+      out << (k == 0 ? "" : ", ") << environments.front()[k].first;
+    out << ").\n";
+    return;
+  }
+  out << indent << "the results differ in\n";
+  TTable table(std::vector<bool>(recorded.size() + 1, true));
+  std::vector<std::string> header{""};
+  for (std::size_t i : recorded) header.push_back(ResultLabel(i));
+  table.Add(header);
+  for (const auto& difference : differences) {
+    std::vector<std::string> row{difference.Label};
+    row.insert(row.end(), difference.Values.begin(), difference.Values.end());
+    table.Add(row);
+  }
+  table.Print(out);
+}
+
 void PrintEnvironment(std::ostream& out, const TCompareReport& report) {
   std::vector<std::size_t> recorded;
   std::string lacking;
@@ -75,28 +101,7 @@ void PrintEnvironment(std::ostream& out, const TCompareReport& report) {
         << (recorded.size() < 2 ? ": cannot tell whether the environments differ.\n"
                                 : "; among the others:\n");
   }
-  if (recorded.size() < 2) return;
-  std::vector<TEnvironment> environments;
-  for (std::size_t i : recorded) environments.push_back(*report.Results[i].Environment);
-  const auto differences = Differences(environments);
-  if (differences.empty()) {
-    out << (lacking.empty() ? "" : "  ") << "the same in every result (";
-    for (std::size_t k = 0; k < environments.front().size(); ++k)
-      out << (k == 0 ? "" : ", ") << environments.front()[k].first;
-    out << ").\n";
-    return;
-  }
-  out << (lacking.empty() ? "" : "  ") << "the results differ in\n";
-  TTable table(std::vector<bool>(recorded.size() + 1, true));
-  std::vector<std::string> header{""};
-  for (std::size_t i : recorded) header.push_back(ResultLabel(i));
-  table.Add(header);
-  for (const auto& difference : differences) {
-    std::vector<std::string> row{difference.Label};
-    row.insert(row.end(), difference.Values.begin(), difference.Values.end());
-    table.Add(row);
-  }
-  table.Print(out);
+  if (recorded.size() >= 2) PrintDifferences(out, report, recorded, lacking.empty() ? "" : "  ");
 }
 
 void PrintMedians(std::ostream& out, const TCompareReport& report) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/runner/RunRecord.h"
+#include "app/runner/compare/Statistics.h"
 
 namespace Runner::Compare {
 namespace {
@@ -95,11 +96,7 @@ void ReadRuns(const std::string& path, const json& runs, TResult& result) {
     if (run.contains("score") && run["score"].is_number())
       scores.push_back(run["score"].get<double>());
   }
-  if (scores.size() == runs.size()) {
-    std::sort(scores.begin(), scores.end());
-    const std::size_t n = scores.size();
-    result.MedianScore = n % 2 == 1 ? scores[n / 2] : (scores[n / 2 - 1] + scores[n / 2]) / 2;
-  }
+  if (scores.size() == runs.size()) result.MedianScore = Median(scores);
 }
 
 // The runner's own verdict on the series, when the file has one.

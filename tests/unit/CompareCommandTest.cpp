@@ -207,6 +207,21 @@ TEST_F(CompareCommand, NamesWhatDiffersBetweenTheEnvironments) {
                                    "environments differ.\n"));
 }
 
+TEST_F(CompareCommand, FlagsWhatTheRunnerMarkedNotValid) {
+  json disturbed = Result({60, 61, 62});
+  disturbed["valid"] = false;
+  disturbed["invalid_reasons"] = {"the spread is 40 %", "run 2 was disturbed"};
+  disturbed["runs"][1]["valid"] = false;
+  const std::string base = Write("base.json", Result({60, 61, 62}));
+  const std::string path = Write("disturbed.json", disturbed);
+  EXPECT_EQ(Run({base, path}), 0);
+  EXPECT_THAT(Out.str(), testing::ContainsRegex("B +" + path +
+                                                " +3 runs +median score [0-9]+, "
+                                                "NOT VALID, 1 run not valid\n"));
+  EXPECT_THAT(Out.str(), HasSubstr("  B: the runner marked this series not valid: the spread is "
+                                   "40 %; run 2 was disturbed\n"));
+}
+
 TEST_F(CompareCommand, WritesTheSvgOrSaysWhyNot) {
   const std::string base = Write("base.json", Result({60, 61, 62}));
   const std::string svg = Directory + "/runs.svg";

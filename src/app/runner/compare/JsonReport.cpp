@@ -31,6 +31,7 @@ json ResultJson(const TResult& result, std::size_t index) {
           {"median_score", result.MedianScore ? json(*result.MedianScore) : json(nullptr)},
           {"valid", result.Valid},
           {"invalid_reasons", result.InvalidReasons},
+          {"invalid_runs", result.InvalidRuns},
           {"environment", environment}};
 }
 

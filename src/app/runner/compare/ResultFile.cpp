@@ -93,6 +93,7 @@ void ReadRuns(const std::string& path, const json& runs, TResult& result) {
       result.Measures[p].Ms.push_back(
           Milliseconds(path, phases, kPhaseNames[p], where + "phases_us: "));
     result.Measures.back().Ms.push_back(Milliseconds(path, run, "elapsed_us", where));
+    if (run.contains("valid") && run["valid"] == false) ++result.InvalidRuns;
     if (run.contains("score") && run["score"].is_number())
       scores.push_back(run["score"].get<double>());
   }

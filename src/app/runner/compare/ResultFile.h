@@ -25,6 +25,7 @@ struct TResult {
   std::optional<TEnvironment> Environment;  // absent in older files
   bool Valid = true;                        // as the runner judged the series
   std::vector<std::string> InvalidReasons;
+  std::size_t InvalidRuns = 0;  // runs the runner marked not valid (still compared)
 };
 
 // What is wrong with a file, as one line: "FILE: what is wrong".

@@ -37,16 +37,27 @@ std::string Runs(const TResult& result) {
   return std::to_string(result.Measures.front().Ms.size()) + " runs";
 }
 
+// What the results table says of a file besides its name and run count.
+std::string About(const TResult& r) {
+  std::vector<std::string> parts;
+  if (r.MedianScore) parts.push_back("median score " + Fixed(*r.MedianScore, 0));
+  if (r.Program != "kolmira-bench") parts.push_back(r.Program);
+  if (!r.Valid) parts.push_back("NOT VALID");
+  if (r.InvalidRuns > 0)
+    parts.push_back(std::to_string(r.InvalidRuns) + (r.InvalidRuns == 1 ? " run" : " runs") +
+                    " not valid");
+  std::string about;
+  for (const std::string& part : parts) about += (about.empty() ? "" : ", ") + part;
+  return about;
+}
+
 void PrintResults(std::ostream& out, const TCompareReport& report) {
   out << "kolmira-bench compare: " << report.Results.size()
       << " results, each after the first compared to it\n\n";
   TTable table({true, true, false, true});
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     const TResult& r = report.Results[i];
-    std::string about = r.MedianScore ? "median score " + Fixed(*r.MedianScore, 0) : "";
-    if (r.Program != "kolmira-bench") about += (about.empty() ? "" : ", ") + r.Program;
-    if (!r.Valid) about += (about.empty() ? "" : ", ") + std::string("NOT VALID");
-    table.Add({ResultLabel(i), r.Path, Runs(r), about});
+    table.Add({ResultLabel(i), r.Path, Runs(r), About(r)});
   }
   table.Print(out);
   for (std::size_t i = 0; i < report.Results.size(); ++i) {

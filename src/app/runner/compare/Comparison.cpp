@@ -59,7 +59,11 @@ bool TCompareReport::SlowerBeyondThreshold() const {
 
 std::string ResultLabel(std::size_t index) {
   if (index < 26) return std::string(1, char('A' + index));
-  return "#" + std::to_string(index + 1);
+  // Appended rather than "#" + ...: GCC 12 at -O3 warns of a false overlap
+  // (-Wrestrict) in that operator+.
+  std::string label = "#";
+  label += std::to_string(index + 1);
+  return label;
 }
 
 const char* VerdictText(TVerdict verdict) {

@@ -135,9 +135,9 @@ void PrintComparison(std::ostream& out, const TCompareReport& report, const TCom
   const std::string next = ResultLabel(c.New);
   const int level = int(report.Settings.Bootstrap.Level * 100 + 0.5);
   out << '\n'
-      << next << " against " << base << ": ratio " << next << "/" << base
-      << " of the medians with its " << level << " % bootstrap interval; Mann-Whitney U test,"
-      << " two-sided, alpha " << report.Settings.Alpha << ":\n";
+      << next << " against " << base << " (ratio " << next << "/" << base << " of the medians, its "
+      << level << " % bootstrap interval, and\nthe two-sided Mann-Whitney U test at alpha "
+      << report.Settings.Alpha << "):\n";
   TTable table({true, false, false, false, false, true, true});
   table.Add(
       {"phase", "ratio", "change", std::to_string(level) + " % interval", "p", "test", "verdict"});

@@ -22,6 +22,7 @@
 #include "app/runner/Report.h"
 #include "app/runner/RunMeter.h"
 #include "app/runner/Validity.h"
+#include "app/runner/compare/CompareMain.h"
 #include "ui/Unit1.h"
 
 #ifndef KOLMIRA_VERSION
@@ -190,6 +191,7 @@ int Main(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
   TOptions options;
   if (auto code = Parse(argc, argv, options)) return *code;
   try {

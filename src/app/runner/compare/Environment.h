@@ -1,0 +1,30 @@
+// What a result says about where it was taken (the "environment" object and
+// the version of the program that wrote it), flattened into labelled text,
+// and which entries differ between results.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Runner::Compare {
+
+// Label and value, e.g. {"window manager", "Openbox"}, in a fixed order.
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// The entries of a result document that has an "environment" object. The
+// object is informational: an entry it lacks reads "(not recorded)" rather
+// than making the file unusable. The time of the run is left out, as it
+// always differs.
+TEnvironment EnvironmentOf(const nlohmann::json& document);
+
+struct TEnvironmentDifference {
+  std::string Label;
+  std::vector<std::string> Values;  // one per environment, in order
+};
+
+// The entries whose value is not the same in all environments.
+std::vector<TEnvironmentDifference> Differences(const std::vector<TEnvironment>& environments);
+
+}  // namespace Runner::Compare

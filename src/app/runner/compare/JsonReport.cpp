@@ -1,0 +1,103 @@
+#include "app/runner/compare/JsonReport.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "app/runner/compare/Format.h"
+
+namespace Runner::Compare {
+namespace {
+
+using nlohmann::json;
+
+// JSON has no infinity: a ratio over a zero median is written as null.
+json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+// Times to a tenth of a microsecond: the files hold whole microseconds and
+// a median of two is a half, so this drops only the binary conversion's
+// noise (7.3685 rather than 7.368499999999999).
+json Ms(double value) { return std::round(value * 1e4) / 1e4; }
+
+json ResultJson(const TResult& result, std::size_t index) {
+  json environment = nullptr;
+  if (result.Environment) {
+    environment = json::object();
+    for (const auto& [label, value] : *result.Environment) environment[label] = value;
+  }
+  return {{"label", ResultLabel(index)},
+          {"path", result.Path},
+          {"program", result.Program},
+          {"runs", result.Measures.front().Ms.size()},
+          {"median_score", result.MedianScore ? json(*result.MedianScore) : json(nullptr)},
+          {"valid", result.Valid},
+          {"invalid_reasons", result.InvalidReasons},
+          {"invalid_runs", result.InvalidRuns},
+          {"environment", environment}};
+}
+
+json MeasureJson(const TMeasureComparison& row) {
+  return {{"name", row.Name},
+          {"base_median_ms", Ms(row.BaseMedianMs)},
+          {"new_median_ms", Ms(row.NewMedianMs)},
+          {"ratio", Number(row.Ratio)},
+          {"change_percent", Number(row.ChangePercent())},
+          {"ratio_interval", {Number(row.RatioInterval.Low), Number(row.RatioInterval.High)}},
+          {"u", row.Test.U},
+          {"p_value", row.Test.PValue},
+          {"test", MethodText(row.Test.Method)},
+          {"verdict", VerdictText(row.Verdict)}};
+}
+
+json ComparisonJson(const TCompareReport& report, const TComparison& comparison) {
+  json measures = json::array();
+  for (const TMeasureComparison& row : comparison.Measures) measures.push_back(MeasureJson(row));
+  return {{"base", report.Results.front().Path},
+          {"new", report.Results[comparison.New].Path},
+          {"smallest_possible_p_value", comparison.SmallestPValue},
+          {"slower_beyond_threshold", comparison.SlowerBeyondThreshold},
+          {"measures", measures}};
+}
+
+json DifferencesJson(const TCompareReport& report) {
+  std::vector<TEnvironment> environments;
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < report.Results.size(); ++i) {
+    if (!report.Results[i].Environment) continue;
+    environments.push_back(*report.Results[i].Environment);
+    labels.push_back(ResultLabel(i));
+  }
+  json differences = json::array();
+  if (environments.size() < 2) return differences;
+  for (const auto& difference : Differences(environments)) {
+    json values = json::object();
+    for (std::size_t i = 0; i < labels.size(); ++i) values[labels[i]] = difference.Values[i];
+    differences.push_back({{"entry", difference.Label}, {"values", values}});
+  }
+  return differences;
+}
+
+}  // namespace
+
+void PrintJson(std::ostream& out, const TCompareReport& report) {
+  json results = json::array();
+  for (std::size_t i = 0; i < report.Results.size(); ++i)
+    results.push_back(ResultJson(report.Results[i], i));
+  json comparisons = json::array();
+  for (const TComparison& comparison : report.Comparisons)
+    comparisons.push_back(ComparisonJson(report, comparison));
+  const TSettings& s = report.Settings;
+  const json document{{"program", "kolmira-bench compare"},
+                      {"settings",
+                       {{"alpha", s.Alpha},
+                        {"threshold_percent", s.ThresholdPercent},
+                        {"interval_level", s.Bootstrap.Level},
+                        {"bootstrap_resamples", s.Bootstrap.Resamples},
+                        {"bootstrap_seed", s.Bootstrap.Seed}}},
+                      {"results", results},
+                      {"environment_differences", DifferencesJson(report)},
+                      {"comparisons", comparisons},
+                      {"slower_beyond_threshold", report.SlowerBeyondThreshold()}};
+  out << document.dump(2) << '\n';
+}
+
+}  // namespace Runner::Compare

@@ -1,0 +1,168 @@
+#include "app/runner/compare/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace Runner::Compare {
+namespace {
+
+// A uniform index below `count` by rejection: the same sequence on every
+// standard library (see TBootstrap::Seed).
+std::size_t DrawIndex(std::mt19937_64& generator, std::size_t count) {
+  const std::uint64_t n = count;
+  const std::uint64_t limit =
+      std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
+  std::uint64_t draw = 0;
+  do {
+    draw = generator();
+  } while (draw >= limit);
+  return static_cast<std::size_t>(draw % n);
+}
+
+void Resample(std::mt19937_64& generator, const std::vector<double>& from,
+              std::vector<double>& into) {
+  into.resize(from.size());
+  for (double& value : into) value = from[DrawIndex(generator, from.size())];
+}
+
+// Linear interpolation between the closest ranks of sorted values.
+double Quantile(const std::vector<double>& sorted, double level) {
+  const double position = level * double(sorted.size() - 1);
+  const auto below = static_cast<std::size_t>(std::floor(position));
+  const std::size_t above = std::min(below + 1, sorted.size() - 1);
+  const double weight = position - double(below);
+  if (weight == 0 || sorted[below] == sorted[above]) return sorted[below];
+  return sorted[below] + weight * (sorted[above] - sorted[below]);
+}
+
+struct TPooled {
+  double RankSumX = 0;
+  double TieTerm = 0;  // sum of t^3 - t over groups of t equal values
+};
+
+// Ranks the pooled samples (equal values share their mean rank).
+TPooled RankPooled(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<std::pair<double, bool>> pooled;  // value, from x
+  for (double v : x) pooled.emplace_back(v, true);
+  for (double v : y) pooled.emplace_back(v, false);
+  std::sort(pooled.begin(), pooled.end());
+  TPooled result;
+  for (std::size_t first = 0; first < pooled.size();) {
+    std::size_t last = first;
+    while (last + 1 < pooled.size() && pooled[last + 1].first == pooled[first].first) ++last;
+    const double rank = (double(first) + double(last)) / 2 + 1;
+    for (std::size_t i = first; i <= last; ++i)
+      if (pooled[i].second) result.RankSumX += rank;
+    const double t = double(last - first + 1);
+    result.TieTerm += t * t * t - t;
+    first = last + 1;
+  }
+  return result;
+}
+
+// How many arrangements of n x values and m y values give each U, from the
+// recurrence on the largest value: an x beats all m y's, a y beats none.
+// Rows hold the counts for i = 0..n x's and the current number of y's.
+std::vector<double> CountsOfU(std::size_t n, std::size_t m) {
+  std::vector<std::vector<double>> row(n + 1, std::vector<double>{1});
+  for (std::size_t j = 1; j <= m; ++j) {
+    // row[i] still holds (i, j - 1); row[i - 1] already holds (i - 1, j).
+    for (std::size_t i = 1; i <= n; ++i) {
+      std::vector<double> counts(i * j + 1, 0);
+      for (std::size_t u = 0; u < row[i].size(); ++u) counts[u] += row[i][u];
+      for (std::size_t u = 0; u < row[i - 1].size(); ++u) counts[u + j] += row[i - 1][u];
+      row[i] = std::move(counts);
+    }
+  }
+  return row[n];
+}
+
+double ExactPValue(double u, std::size_t n, std::size_t m) {
+  const std::vector<double> counts = CountsOfU(std::min(n, m), std::max(n, m));
+  double total = 0;
+  double atMost = 0;
+  double atLeast = 0;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    total += counts[k];
+    if (double(k) <= u) atMost += counts[k];
+    if (double(k) >= u) atLeast += counts[k];
+  }
+  return std::min(1.0, 2 * std::min(atMost, atLeast) / total);
+}
+
+double NormalPValue(double u, std::size_t n, std::size_t m, double tieTerm) {
+  const double nm = double(n) * double(m);
+  const double all = double(n + m);
+  const double variance = nm / 12 * ((all + 1) - tieTerm / (all * (all - 1)));
+  if (variance <= 0) return 1;
+  const double z = (std::abs(u - nm / 2) - 0.5) / std::sqrt(variance);
+  return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+}
+
+}  // namespace
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const std::size_t half = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + half, values.end());
+  const double upper = values[half];
+  if (values.size() % 2 == 1) return upper;
+  return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
+}
+
+double RatioOfMedians(const std::vector<double>& numerator,
+                      const std::vector<double>& denominator) {
+  const double top = Median(numerator);
+  const double bottom = Median(denominator);
+  if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
+  return top / bottom;
+}
+
+TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
+                                 const std::vector<double>& denominator,
+                                 const TBootstrap& settings) {
+  if (numerator.empty() || denominator.empty() || settings.Resamples < 1) return {};
+  std::mt19937_64 generator(settings.Seed);
+  std::vector<double> top;
+  std::vector<double> bottom;
+  std::vector<double> ratios;
+  ratios.reserve(std::size_t(settings.Resamples));
+  for (int i = 0; i < settings.Resamples; ++i) {
+    Resample(generator, numerator, top);
+    Resample(generator, denominator, bottom);
+    ratios.push_back(RatioOfMedians(top, bottom));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double tail = (1 - settings.Level) / 2;
+  return {Quantile(ratios, tail), Quantile(ratios, 1 - tail)};
+}
+
+TMannWhitney MannWhitneyU(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = x.size();
+  const std::size_t m = y.size();
+  if (n == 0 || m == 0) return {};
+  const TPooled pooled = RankPooled(x, y);
+  TMannWhitney result;
+  result.U = pooled.RankSumX - double(n) * double(n + 1) / 2;
+  if (pooled.TieTerm == 0 && n * m <= kExactLimit) {
+    result.Method = TMethod::Exact;
+    result.PValue = ExactPValue(result.U, n, m);
+  } else {
+    result.Method = TMethod::Normal;
+    result.PValue = NormalPValue(result.U, n, m, pooled.TieTerm);
+  }
+  return result;
+}
+
+double SmallestPValue(std::size_t n, std::size_t m) {
+  // 2 / C(n + m, n): both extremes of U are reached by one arrangement each.
+  double arrangements = 1;
+  const std::size_t k = std::min(n, m);
+  for (std::size_t i = 1; i <= k; ++i)
+    arrangements = arrangements * double(n + m - k + i) / double(i);
+  return std::min(1.0, 2 / arrangements);
+}
+
+}  // namespace Runner::Compare

@@ -1,0 +1,60 @@
+// The statistics `kolmira-bench compare` rests on: medians, a bootstrap
+// interval of the ratio of two medians, and the Mann-Whitney U test. Pure
+// functions of their inputs, so they are tested against reference values.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Runner::Compare {
+
+// The middle value, or the mean of the two middle ones; 0 for no values.
+double Median(std::vector<double> values);
+
+// Median(numerator) / Median(denominator); +inf when only the denominator's
+// median is 0, and 1 when both are (no change).
+double RatioOfMedians(const std::vector<double>& numerator, const std::vector<double>& denominator);
+
+struct TInterval {
+  double Low = 0;
+  double High = 0;
+};
+
+struct TBootstrap {
+  int Resamples = 10000;
+  double Level = 0.95;
+  // Fixed, so the same files give the same interval every time. The draws
+  // come from std::mt19937_64, whose sequence the standard fixes, reduced
+  // without std::uniform_int_distribution, whose algorithm it leaves to the
+  // library: the interval is the same with any standard library.
+  std::uint64_t Seed = 20261218;
+};
+
+// Percentile bootstrap interval of RatioOfMedians(numerator, denominator):
+// both samples are resampled with replacement, each to its own size.
+TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
+                                 const std::vector<double>& denominator,
+                                 const TBootstrap& settings = {});
+
+enum class TMethod { Exact, Normal };
+
+struct TMannWhitney {
+  // Pairs (x, y) with x > y, ties counted a half: from n*m/2 (no tendency)
+  // towards n*m when the x sample tends to be larger.
+  double U = 0;
+  double PValue = 1;  // two-sided
+  TMethod Method = TMethod::Exact;
+};
+
+// The exact distribution of U is used when no two values of the pooled
+// samples are equal and it is cheap to count (kExactLimit pairs at most);
+// otherwise the normal approximation, with the variance corrected for ties
+// and a continuity correction of 1/2. Values all equal give p = 1.
+inline constexpr std::size_t kExactLimit = 2500;
+TMannWhitney MannWhitneyU(const std::vector<double>& x, const std::vector<double>& y);
+
+// The smallest two-sided p-value any samples of these sizes can reach
+// (both at the extremes, no ties): below alpha, or no test can succeed.
+double SmallestPValue(std::size_t n, std::size_t m);
+
+}  // namespace Runner::Compare

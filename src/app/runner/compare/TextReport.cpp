@@ -1,0 +1,179 @@
+#include "app/runner/compare/TextReport.h"
+
+#include <algorithm>
+
+#include "app/runner/compare/Format.h"
+
+namespace Runner::Compare {
+namespace {
+
+// Rows of cells printed in columns as wide as their widest cell: the first
+// column and those marked text to the left, the figures to the right.
+class TTable {
+ public:
+  explicit TTable(std::vector<bool> text) : Text(std::move(text)) {}
+  void Add(std::vector<std::string> row) { Rows.push_back(std::move(row)); }
+  void Print(std::ostream& out) const {
+    std::vector<std::size_t> widths(Text.size(), 0);
+    for (const auto& row : Rows)
+      for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    for (const auto& row : Rows) {
+      std::string line = " ";
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::string pad(widths[c] - row[c].size(), ' ');
+        line += "  " + (c == 0 || Text[c] ? row[c] + pad : pad + row[c]);
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      out << line << '\n';
+    }
+  }
+
+ private:
+  std::vector<bool> Text;
+  std::vector<std::vector<std::string>> Rows;
+};
+
+std::string Runs(const TResult& result) {
+  return std::to_string(result.Measures.front().Ms.size()) + " runs";
+}
+
+// What the results table says of a file besides its name and run count.
+std::string About(const TResult& r) {
+  std::vector<std::string> parts;
+  if (r.MedianScore) parts.push_back("median score " + Fixed(*r.MedianScore, 0));
+  if (r.Program != "kolmira-bench") parts.push_back(r.Program);
+  if (!r.Valid) parts.push_back("NOT VALID");
+  if (r.InvalidRuns > 0)
+    parts.push_back(std::to_string(r.InvalidRuns) + (r.InvalidRuns == 1 ? " run" : " runs") +
+                    " not valid");
+  std::string about;
+  for (const std::string& part : parts) about += (about.empty() ? "" : ", ") + part;
+  return about;
+}
+
+void PrintResults(std::ostream& out, const TCompareReport& report) {
+  out << "kolmira-bench compare: " << report.Results.size()
+      << " results, each after the first compared to it\n\n";
+  TTable table({true, true, false, true});
+  for (std::size_t i = 0; i < report.Results.size(); ++i) {
+    const TResult& r = report.Results[i];
+    table.Add({ResultLabel(i), r.Path, Runs(r), About(r)});
+  }
+  table.Print(out);
+  for (std::size_t i = 0; i < report.Results.size(); ++i) {
+    const TResult& r = report.Results[i];
+    if (r.Valid) continue;
+    out << "  " << ResultLabel(i) << ": the runner marked this series not valid";
+    for (std::size_t k = 0; k < r.InvalidReasons.size(); ++k)
+      out << (k == 0 ? ": " : "; ") << r.InvalidReasons[k];
+    out << '\n';
+  }
+}
+
+// The entries that differ among the results that record an environment.
+void PrintDifferences(std::ostream& out, const TCompareReport& report,
+                      const std::vector<std::size_t>& recorded, const std::string& indent) {
+  std::vector<TEnvironment> environments;
+  for (std::size_t i : recorded) environments.push_back(*report.Results[i].Environment);
+  const auto differences = Differences(environments);
+  if (differences.empty()) {
+    out << indent << "the same in every result (";
+    for (std::size_t k = 0; k < environments.front().size(); ++k)
+      out << (k == 0 ? "" : ", ") << environments.front()[k].first;
+    out << ").\n";
+    return;
+  }
+  out << indent << "the results differ in\n";
+  TTable table(std::vector<bool>(recorded.size() + 1, true));
+  std::vector<std::string> header{""};
+  for (std::size_t i : recorded) header.push_back(ResultLabel(i));
+  table.Add(header);
+  for (const auto& difference : differences) {
+    std::vector<std::string> row{difference.Label};
+    row.insert(row.end(), difference.Values.begin(), difference.Values.end());
+    table.Add(row);
+  }
+  table.Print(out);
+}
+
+void PrintEnvironment(std::ostream& out, const TCompareReport& report) {
+  std::vector<std::size_t> recorded;
+  std::string lacking;
+  for (std::size_t i = 0; i < report.Results.size(); ++i) {
+    if (report.Results[i].Environment) {
+      recorded.push_back(i);
+    } else {
+      lacking += (lacking.empty() ? "" : ", ") + ResultLabel(i);
+    }
+  }
+  out << "\nEnvironment: ";
+  if (!lacking.empty()) {
+    out << "not recorded in " << lacking
+        << (recorded.size() < 2 ? ": cannot tell whether the environments differ.\n"
+                                : "; among the others:\n");
+  }
+  if (recorded.size() >= 2) PrintDifferences(out, report, recorded, lacking.empty() ? "" : "  ");
+}
+
+void PrintMedians(std::ostream& out, const TCompareReport& report) {
+  out << "\nMedian time of a run, in ms:\n";
+  TTable table(std::vector<bool>(report.Results.size() + 1, false));
+  std::vector<std::string> header{"phase"};
+  for (std::size_t i = 0; i < report.Results.size(); ++i) header.push_back(ResultLabel(i));
+  table.Add(header);
+  for (std::size_t m = 0; m < report.Results.front().Measures.size(); ++m) {
+    std::vector<std::string> row{report.Results.front().Measures[m].Name};
+    for (const TResult& result : report.Results)
+      row.push_back(Fixed(Median(result.Measures[m].Ms), 3));
+    table.Add(row);
+  }
+  table.Print(out);
+}
+
+void PrintComparison(std::ostream& out, const TCompareReport& report, const TComparison& c) {
+  const std::string base = ResultLabel(0);
+  const std::string next = ResultLabel(c.New);
+  const int level = int(report.Settings.Bootstrap.Level * 100 + 0.5);
+  out << '\n'
+      << next << " against " << base << " (ratio " << next << "/" << base << " of the medians, its "
+      << level << " % bootstrap interval, and\nthe two-sided Mann-Whitney U test at alpha "
+      << report.Settings.Alpha << "):\n";
+  TTable table({true, false, false, false, false, true, true});
+  table.Add(
+      {"phase", "ratio", "change", std::to_string(level) + " % interval", "p", "test", "verdict"});
+  for (const TMeasureComparison& row : c.Measures) {
+    table.Add({row.Name, Fixed(row.Ratio, 3), Percent(row.ChangePercent()),
+               Fixed(row.RatioInterval.Low, 3) + " .. " + Fixed(row.RatioInterval.High, 3),
+               PValue(row.Test.PValue), MethodText(row.Test.Method), VerdictText(row.Verdict)});
+  }
+  table.Print(out);
+  if (c.SmallestPValue >= report.Settings.Alpha) {
+    out << "  Note: with " << Runs(report.Results[c.New]) << " against " << Runs(report.Results[0])
+        << " no p below " << PValue(c.SmallestPValue)
+        << " is possible, so no difference can be significant at alpha " << report.Settings.Alpha
+        << ": take more runs.\n";
+  }
+}
+
+void PrintLegendAndGate(std::ostream& out, const TCompareReport& report) {
+  out << "\ntest: exact = the exact distribution of U (no tied times); normal = the normal\n"
+         "approximation with tie and continuity corrections.\n";
+  for (const TComparison& c : report.Comparisons) {
+    if (!c.SlowerBeyondThreshold) continue;
+    out << "Gate: " << ResultLabel(c.New) << " is significantly slower in total, by "
+        << Percent(c.Measures.back().ChangePercent()) << " (threshold "
+        << report.Settings.ThresholdPercent << " %).\n";
+  }
+}
+
+}  // namespace
+
+void PrintText(std::ostream& out, const TCompareReport& report) {
+  PrintResults(out, report);
+  PrintEnvironment(out, report);
+  PrintMedians(out, report);
+  for (const TComparison& comparison : report.Comparisons) PrintComparison(out, report, comparison);
+  PrintLegendAndGate(out, report);
+}
+
+}  // namespace Runner::Compare

@@ -1,0 +1,240 @@
+// `kolmira-bench compare` as a command: what it says about bad files and a
+// bad command line, its exit codes, and the environment and gate lines.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/runner/compare/CompareMain.h"
+
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+
+// A result as kolmira-bench --json writes it: one run per total time (ms),
+// the tour taking what the drawing phases leave.
+json Result(const std::vector<double>& totalMs) {
+  json runs = json::array();
+  for (std::size_t i = 0; i < totalMs.size(); ++i) {
+    const auto us = std::int64_t(totalMs[i] * 1000);
+    runs.push_back({{"run", i + 1},
+                    {"score", std::int64_t(91700000 / totalMs[i])},
+                    {"elapsed_ticks_ms", std::int64_t(totalMs[i])},
+                    {"elapsed_us", us},
+                    {"phases_us",
+                     {{"preparation", 30 + i},
+                      {"ellipses", 8000 + i},
+                      {"rectangles", 12000 - i},
+                      {"lines", 14000 + 2 * i},
+                      {"tour", us - 34030 - 2 * std::int64_t(i)}}}});
+  }
+  return {{"program", "kolmira-bench"}, {"display", ":1"}, {"warmup_runs", 1}, {"runs", runs}};
+}
+
+json WithEnvironment(json result, const json& windowManager) {
+  result["version"] = "1.0.0";
+  result["environment"] = {
+      {"x_server", {{"vendor", "The X.Org Foundation"}, {"release", 12101007}}},
+      {"screen", {{"width", 1280}, {"height", 1024}, {"depth", 24}}},
+      {"window_manager", windowManager},
+      {"pixels_per_inch", 96},
+      {"font", {{"family", "IPAGothic"}, {"file", "/f/ipag.ttf"}}},
+      {"cpu", {{"model", "Example CPU"}, {"count", 16}}},
+      {"kernel", "Linux 6.1.0 x86_64"},
+      {"time_utc", "2026-12-18T17:40:00Z"}};
+  return result;
+}
+
+class CompareCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kolmira-compare-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Directory = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(Directory); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = Directory + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string Write(const std::string& name, const json& result) {
+    return Write(name, result.dump(2));
+  }
+
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "compare");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    Out.str("");
+    Err.str("");
+    return Runner::Compare::Run(int(argv.size()), argv.data(), Out, Err);
+  }
+
+  std::string Directory;
+  std::ostringstream Out;
+  std::ostringstream Err;
+};
+
+struct TBadFile {
+  const char* Content;
+  const char* Message;
+};
+
+TEST_F(CompareCommand, NamesTheFileAndWhatIsWrongWithIt) {
+  json oneRun = Result({60, 61});
+  oneRun["runs"].erase(1);
+  json noTour = Result({60, 61});
+  noTour["runs"][1]["phases_us"].erase("tour");
+  json textTime = Result({60, 61});
+  textTime["runs"][0]["elapsed_us"] = "60000";
+  json negative = Result({60, 61});
+  negative["runs"][1]["phases_us"]["lines"] = -1;
+  json badEnvironment = Result({60, 61});
+  badEnvironment["environment"] = "Openbox";
+  const std::vector<TBadFile> cases{
+      {"", "not JSON (the file is empty)"},
+      {"{\n  \"runs\": [1,\n  oops", "not JSON (syntax error at line 3, column 3)"},
+      {"[1, 2]", "not a kolmira-bench result (no \"program\": \"kolmira-bench\")"},
+      {R"({"program": "x11perf", "runs": []})",
+       "not a kolmira-bench result (no \"program\": \"kolmira-bench\")"},
+      {R"({"program": "kolmira-bench"})", "field \"runs\" is missing"},
+      {R"({"program": "kolmira-bench", "runs": {}})", "field \"runs\" is not a list"},
+      {R"({"program": "kolmira-bench", "runs": []})", "has 0 runs; comparing needs at least 2"},
+      {"ONE_RUN", "has 1 run; comparing needs at least 2"},
+      {"NO_TOUR", "run 2: phases_us: field \"tour\" is missing"},
+      {"TEXT_TIME", "run 1: field \"elapsed_us\" is not a number"},
+      {"NEGATIVE", "run 2: phases_us: field \"lines\" is negative"},
+      {"BAD_ENVIRONMENT", "field \"environment\" is not an object"},
+  };
+  const std::string good = Write("good.json", Result({60, 61, 62}));
+  for (const TBadFile& bad : cases) {
+    const std::string name = bad.Content;
+    const std::string text = name == "ONE_RUN"           ? oneRun.dump()
+                             : name == "NO_TOUR"         ? noTour.dump()
+                             : name == "TEXT_TIME"       ? textTime.dump()
+                             : name == "NEGATIVE"        ? negative.dump()
+                             : name == "BAD_ENVIRONMENT" ? badEnvironment.dump()
+                                                         : name;
+    const std::string path = Write("bad.json", text);
+    EXPECT_EQ(Run({good, path}), 1) << bad.Message;
+    EXPECT_EQ(Err.str(), "kolmira-bench compare: " + path + ": " + bad.Message + "\n");
+    EXPECT_EQ(Out.str(), "");
+  }
+  EXPECT_EQ(Run({Directory + "/missing.json", good}), 1);
+  EXPECT_EQ(Err.str(), "kolmira-bench compare: " + Directory +
+                           "/missing.json: cannot be read (No such file or directory)\n");
+  EXPECT_EQ(Run({good, Directory}), 1);
+  EXPECT_EQ(Err.str(),
+            "kolmira-bench compare: " + Directory + ": cannot be read (it is a directory)\n");
+}
+
+TEST_F(CompareCommand, ABadCommandLineIsOneLineAndExitCodeTwo) {
+  const std::string a = Write("a.json", Result({60, 61, 62}));
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {a},
+      {a, a, "--alpha", "0"},
+      {a, a, "--alpha", "1"},
+      {a, a, "--alpha", "x"},
+      {a, a, "--threshold", "-1"},
+      {a, a, "--svg"},
+      {a, a, "--bogus"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), 2) << testing::PrintToString(args);
+    EXPECT_THAT(Err.str(), testing::StartsWith("kolmira-bench compare: "));
+    EXPECT_THAT(Err.str(), testing::EndsWith("(try --help)\n"));
+    const std::string line = Err.str();
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  }
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_THAT(Out.str(), HasSubstr("--threshold PERCENT"));
+}
+
+TEST_F(CompareCommand, ExitsFiveOnlyWhenTheTotalIsSignificantlySlowerBeyondTheThreshold) {
+  const std::string base = Write("base.json", Result({60, 61, 62, 63, 64}));
+  const std::string slower = Write("slower.json", Result({70, 71, 72, 73, 74}));  // +16.1 %
+  const std::string faster = Write("faster.json", Result({50, 51, 52, 53, 54}));
+  const std::string tiny = Write("tiny.json", Result({90, 91}));  // 2 runs: never significant
+  EXPECT_EQ(Run({base, slower}), Runner::Compare::kExitSlower);
+  EXPECT_THAT(Out.str(), HasSubstr("Gate: B is significantly slower in total, by +16.1 %"));
+  EXPECT_EQ(Run({base, slower, "--threshold", "20"}), 0);
+  EXPECT_EQ(Run({base, faster}), 0);
+  EXPECT_EQ(Run({base, faster, slower}), Runner::Compare::kExitSlower);
+  EXPECT_EQ(Run({base, tiny}), 0);
+  EXPECT_THAT(Out.str(), HasSubstr("no p below 0.0952 is possible"));
+  EXPECT_EQ(Run({base, slower, "--alpha", "0.001"}), 0);  // smallest p here is 0.0079
+}
+
+TEST_F(CompareCommand, JsonCarriesEachMeasureAndTheVerdict) {
+  const std::string base = Write("base.json", Result({60, 61, 62, 63, 64}));
+  const std::string slower = Write("slower.json", Result({70, 71, 72, 73, 74}));
+  ASSERT_EQ(Run({base, slower, "--json"}), Runner::Compare::kExitSlower);
+  const json document = json::parse(Out.str());
+  const json& measures = document["comparisons"][0]["measures"];
+  ASSERT_EQ(measures.size(), 6u);
+  EXPECT_EQ(measures[4]["name"], "tour");
+  EXPECT_EQ(measures[5]["name"], "total");
+  EXPECT_EQ(measures[5]["verdict"], "slower");
+  EXPECT_EQ(measures[5]["test"], "exact");
+  EXPECT_DOUBLE_EQ(measures[5]["base_median_ms"].get<double>(), 62);
+  EXPECT_NEAR(measures[5]["p_value"].get<double>(), 2.0 / 252, 1e-12);
+  EXPECT_EQ(measures[1]["verdict"], "no significant difference");  // same ellipses
+  EXPECT_EQ(measures[1]["test"], "normal");                        // ... and tied
+  EXPECT_TRUE(document["slower_beyond_threshold"].get<bool>());
+}
+
+TEST_F(CompareCommand, NamesWhatDiffersBetweenTheEnvironments) {
+  const std::string bare = Write("bare.json", WithEnvironment(Result({60, 61}), nullptr));
+  const std::string managed = Write("wm.json", WithEnvironment(Result({70, 71}), "Openbox"));
+  const std::string old = Write("old.json", Result({60, 61}));
+  EXPECT_EQ(Run({bare, managed}), 0);
+  EXPECT_THAT(Out.str(), testing::ContainsRegex("Environment: the results differ in\n +A +B\n"
+                                                " +window manager +none +Openbox\n\n"));
+  EXPECT_EQ(Run({bare, bare}), 0);
+  EXPECT_THAT(Out.str(), HasSubstr("Environment: the same in every result (program version, "));
+  EXPECT_EQ(Run({bare, old}), 0);
+  EXPECT_THAT(Out.str(), HasSubstr("Environment: not recorded in B: cannot tell whether the "
+                                   "environments differ.\n"));
+}
+
+TEST_F(CompareCommand, FlagsWhatTheRunnerMarkedNotValid) {
+  json disturbed = Result({60, 61, 62});
+  disturbed["valid"] = false;
+  disturbed["invalid_reasons"] = {"the spread is 40 %", "run 2 was disturbed"};
+  disturbed["runs"][1]["valid"] = false;
+  const std::string base = Write("base.json", Result({60, 61, 62}));
+  const std::string path = Write("disturbed.json", disturbed);
+  EXPECT_EQ(Run({base, path}), 0);
+  EXPECT_THAT(Out.str(), testing::ContainsRegex("B +" + path +
+                                                " +3 runs +median score [0-9]+, "
+                                                "NOT VALID, 1 run not valid\n"));
+  EXPECT_THAT(Out.str(), HasSubstr("  B: the runner marked this series not valid: the spread is "
+                                   "40 %; run 2 was disturbed\n"));
+}
+
+TEST_F(CompareCommand, WritesTheSvgOrSaysWhyNot) {
+  const std::string base = Write("base.json", Result({60, 61, 62}));
+  const std::string svg = Directory + "/runs.svg";
+  EXPECT_EQ(Run({base, base, "--svg", svg}), 0);
+  std::ifstream file(svg);
+  const std::string picture((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_THAT(picture, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+  for (const char* panel : {"preparation (ms)", "tour (ms)", "total (ms)"})
+    EXPECT_THAT(picture, HasSubstr(panel));
+  EXPECT_THAT(picture, testing::EndsWith("</svg>\n"));
+  const std::string nowhere = Directory + "/no/such/dir/runs.svg";
+  EXPECT_EQ(Run({base, base, "--svg", nowhere}), 1);
+  EXPECT_EQ(Err.str(), "kolmira-bench compare: " + nowhere + ": cannot be written\n");
+}
+
+}  // namespace

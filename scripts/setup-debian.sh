@@ -12,7 +12,8 @@ packages=(
   fonts-ipafont-gothic
   # tests and headless runs: a virtual screen, a window manager, inspection
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
-  # the performance scripts in perf/ read the runners' JSON with python3
+  # the build's include check (cmake/check-includes.py), and the performance
+  # scripts in perf/ that read the runners' JSON
   python3
 )
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <variant>
 
@@ -112,6 +113,10 @@ struct TBrokenCase {
   const char* Where;  // "line:column"
   const char* Word;   // part of the message
 };
+
+// Names a case by what it breaks where gtest shows the parameter (the test
+// list, a failure), rather than dumping the struct's bytes.
+void PrintTo(const TBrokenCase& c, std::ostream* os) { *os << c.What; }
 
 std::string Nested(int depth) {
   std::string text = R"({"name": "A", "class": "B", "properties": {"P": )";

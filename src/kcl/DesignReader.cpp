@@ -97,14 +97,14 @@ TJson Parse(std::string_view resource, std::string_view text) {
 class TDesignWalk {
  public:
   TDesignWalk(std::string_view resource, std::string_view text)
-      : Resource(resource), Tokens(text) {}
+      : Resource_(resource), Tokens_(text) {}
 
   TDesignNode Node(const TJson& json, std::size_t depth, const std::string& slot,
                    std::string_view expected);
 
  private:
   [[noreturn]] void Fail(TSourcePos pos, const std::string& message) const {
-    throw EDesignError(Resource, pos, message);
+    throw EDesignError(Resource_, pos, message);
   }
   [[noreturn]] void FailExpected(TSourcePos pos, const std::string& slot, std::string_view expected,
                                  const TJson& got) const {
@@ -119,7 +119,7 @@ class TDesignWalk {
     if (json.is_object()) return "an object";
     if (json.is_array()) return "a list";
     if (json.is_string()) return QuoteForMessage(json.get_ref<const std::string&>());
-    return std::string(Tokens.Last());
+    return std::string(Tokens_.Last());
   }
 
   std::string Text(const TJson& json, const std::string& slot);
@@ -129,19 +129,19 @@ class TDesignWalk {
   TDesignValue Value(const TJson& json, std::size_t depth, const std::string& path);
   TDesignValue Number(const TJson& json, TSourcePos pos, const std::string& slot);
 
-  std::string_view Resource;
-  TTokens Tokens;
+  std::string_view Resource_;
+  TTokens Tokens_;
 };
 
 TDesignNode TDesignWalk::Node(const TJson& json, std::size_t depth, const std::string& slot,
                               std::string_view expected) {
   TDesignNode node;
-  node.Pos = Tokens.Next();
+  node.Pos = Tokens_.Next();
   if (!json.is_object()) FailExpected(node.Pos, slot, expected, json);
   CheckDepth(node.Pos, depth);
   std::set<std::string> seen;
   for (const auto& [key, value] : json.get_ref<const TJson::object_t&>()) {
-    const TSourcePos keyPos = Tokens.Next();
+    const TSourcePos keyPos = Tokens_.Next();
     if (key != "name" && key != "class" && key != "properties" && key != "components") {
       Fail(keyPos,
            "unknown key \"" + key + R"("; expected "name", "class", "properties" or "components")");
@@ -164,13 +164,13 @@ TDesignNode TDesignWalk::Node(const TJson& json, std::size_t depth, const std::s
 }
 
 std::string TDesignWalk::Text(const TJson& json, const std::string& slot) {
-  const TSourcePos pos = Tokens.Next();
+  const TSourcePos pos = Tokens_.Next();
   if (!json.is_string()) FailExpected(pos, slot, "a text", json);
   return json.get<std::string>();
 }
 
 std::vector<TDesignNode> TDesignWalk::Components(const TJson& json, std::size_t depth) {
-  const TSourcePos pos = Tokens.Next();
+  const TSourcePos pos = Tokens_.Next();
   if (!json.is_array()) FailExpected(pos, "\"components\"", "a list of objects", json);
   CheckDepth(pos, depth);
   std::vector<TDesignNode> nodes;
@@ -182,7 +182,7 @@ std::vector<TDesignNode> TDesignWalk::Components(const TJson& json, std::size_t 
 }
 
 TDesignValue::TObject TDesignWalk::Properties(const TJson& json, std::size_t depth) {
-  const TSourcePos pos = Tokens.Next();
+  const TSourcePos pos = Tokens_.Next();
   if (!json.is_object()) FailExpected(pos, "\"properties\"", "an object", json);
   CheckDepth(pos, depth);
   return Members(json, depth, "");
@@ -193,7 +193,7 @@ TDesignValue::TObject TDesignWalk::Members(const TJson& json, std::size_t depth,
   TDesignValue::TObject members;
   std::set<std::string> seen;
   for (const auto& [key, value] : json.get_ref<const TJson::object_t&>()) {
-    const TSourcePos keyPos = Tokens.Next();
+    const TSourcePos keyPos = Tokens_.Next();
     const std::string name = Join(path, key);
     if (!seen.insert(key).second) Fail(keyPos, "duplicate property \"" + name + '"');
     members.push_back(TDesignProperty{key, Value(value, depth + 1, name), keyPos});
@@ -202,7 +202,7 @@ TDesignValue::TObject TDesignWalk::Members(const TJson& json, std::size_t depth,
 }
 
 TDesignValue TDesignWalk::Value(const TJson& json, std::size_t depth, const std::string& path) {
-  const TSourcePos pos = Tokens.Next();
+  const TSourcePos pos = Tokens_.Next();
   const std::string slot = "property \"" + path + '"';
   switch (json.type()) {
     case TJson::value_t::object:
@@ -238,9 +238,9 @@ TDesignValue TDesignWalk::Number(const TJson& json, TSourcePos pos, const std::s
   if (json.is_number_unsigned() && json.get<std::uint64_t>() <= kLargest) {
     return {static_cast<std::int64_t>(json.get<std::uint64_t>()), pos};
   }
-  if (!IsWholeNumberText(Tokens.Last())) FailExpected(pos, slot, kAnyValue, json);
+  if (!IsWholeNumberText(Tokens_.Last())) FailExpected(pos, slot, kAnyValue, json);
   Fail(pos,
-       slot + ": expected a whole number that fits in 64 bits, got " + std::string(Tokens.Last()));
+       slot + ": expected a whole number that fits in 64 bits, got " + std::string(Tokens_.Last()));
 }
 
 }  // namespace

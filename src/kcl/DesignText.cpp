@@ -18,37 +18,37 @@ bool IsBetweenTokens(char c) {
 }  // namespace
 
 TSourcePos TTextPositions::At(std::size_t offset) {
-  offset = std::min(offset, Text.size());
-  if (offset < Offset) {
-    Offset = 0;
-    Pos = TSourcePos{1, 1};
+  offset = std::min(offset, Text_.size());
+  if (offset < Offset_) {
+    Offset_ = 0;
+    Pos_ = TSourcePos{1, 1};
   }
-  for (; Offset < offset; ++Offset) {
-    const char c = Text[Offset];
+  for (; Offset_ < offset; ++Offset_) {
+    const char c = Text_[Offset_];
     if (c == '\n') {
-      ++Pos.Line;
-      Pos.Column = 1;
+      ++Pos_.Line;
+      Pos_.Column = 1;
     } else if (!IsContinuationByte(c)) {
-      ++Pos.Column;
+      ++Pos_.Column;
     }
   }
-  return Pos;
+  return Pos_;
 }
 
 std::size_t TTokens::NextOffset() {
-  Start = End;
-  while (Start < Text.size() && IsBetweenTokens(Text[Start])) ++Start;
-  End = Start + 1;
-  if (Start >= Text.size() || Text[Start] == '{' || Text[Start] == '[') return Start;
-  if (Text[Start] == '"') {
+  Start_ = End_;
+  while (Start_ < Text_.size() && IsBetweenTokens(Text_[Start_])) ++Start_;
+  End_ = Start_ + 1;
+  if (Start_ >= Text_.size() || Text_[Start_] == '{' || Text_[Start_] == '[') return Start_;
+  if (Text_[Start_] == '"') {
     // A backslash always takes the byte after it, so an escaped quote never ends the string.
-    while (End < Text.size() && Text[End] != '"') End += Text[End] == '\\' ? 2 : 1;
-    End = std::min(End + 1, Text.size());
-    return Start;
+    while (End_ < Text_.size() && Text_[End_] != '"') End_ += Text_[End_] == '\\' ? 2 : 1;
+    End_ = std::min(End_ + 1, Text_.size());
+    return Start_;
   }
   // A number or true/false/null: it ends where a separator or bracket does.
-  while (End < Text.size() && !IsBetweenTokens(Text[End])) ++End;
-  return Start;
+  while (End_ < Text_.size() && !IsBetweenTokens(Text_[End_])) ++End_;
+  return Start_;
 }
 
 std::string_view WithoutByteOrderMark(std::string_view text) {

@@ -18,14 +18,14 @@ namespace kcl {
 // between.
 class TTextPositions {
  public:
-  explicit TTextPositions(std::string_view text) : Text(text) {}
-  // `offset` may be Text.size(): the position just past the end.
+  explicit TTextPositions(std::string_view text) : Text_(text) {}
+  // `offset` may be Text_.size(): the position just past the end.
   TSourcePos At(std::size_t offset);
 
  private:
-  std::string_view Text;
-  std::size_t Offset = 0;
-  TSourcePos Pos{1, 1};
+  std::string_view Text_;
+  std::size_t Offset_ = 0;
+  TSourcePos Pos_{1, 1};
 };
 
 // Steps through the keys and values of well-formed JSON text in the order
@@ -36,19 +36,19 @@ class TTextPositions {
 // the rules that find where a token ends assume it is well formed.
 class TTokens {
  public:
-  explicit TTokens(std::string_view text) : Text(text), Positions(text) {}
+  explicit TTokens(std::string_view text) : Text_(text), Positions_(text) {}
 
   // The start of the next key or value; steps over it.
   std::size_t NextOffset();
-  TSourcePos Next() { return Positions.At(NextOffset()); }
+  TSourcePos Next() { return Positions_.At(NextOffset()); }
   // The text of the token the last step passed over.
-  [[nodiscard]] std::string_view Last() const { return Text.substr(Start, End - Start); }
+  [[nodiscard]] std::string_view Last() const { return Text_.substr(Start_, End_ - Start_); }
 
  private:
-  std::string_view Text;
-  TTextPositions Positions;
-  std::size_t Start = 0;
-  std::size_t End = 0;
+  std::string_view Text_;
+  TTextPositions Positions_;
+  std::size_t Start_ = 0;
+  std::size_t End_ = 0;
 };
 
 // `text` without a leading UTF-8 byte order mark.

@@ -114,7 +114,8 @@ class TDesignWalk {
     if (depth >= kMaxDepth)
       Fail(pos, "nesting deeper than " + std::to_string(kMaxDepth) + " levels");
   }
-  // A value as a message shows it; numbers and literals as written.
+  // A value as a message shows it; numbers and literals as written (the
+  // token just taken is the value's own).
   [[nodiscard]] std::string Shown(const TJson& json) const {
     if (json.is_object()) return "an object";
     if (json.is_array()) return "a list";

@@ -6,8 +6,9 @@
 
 perf_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo_dir="$(dirname "$perf_dir")"
+# shellcheck source=../scripts/xserver.sh
+source "$repo_dir/scripts/xserver.sh"
 perf_work="$(mktemp -d)"
-perf_pids=()  # started in this order; stopped in reverse
 
 perf_cleanup() {
   perf_stop_server
@@ -36,14 +37,7 @@ perf_need() {
 
 # perf_wait_for SECONDS COMMAND...: re-runs COMMAND until it succeeds, at
 # most SECONDS long.
-perf_wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
+perf_wait_for() { wait_for "$@"; }
 
 # Configures the build tree for an optimised build and builds the targets.
 perf_build() {
@@ -55,31 +49,10 @@ perf_build() {
     perf_fail "the build failed"
 }
 
-# perf_start_server [wm]: a private Xvfb, exported as DISPLAY; with "wm",
-# openbox manages it once this returns.
+# perf_start_server [wm]: a private Xvfb (scripts/xserver.sh), exported as
+# DISPLAY; with "wm", openbox manages it once this returns.
 perf_start_server() {
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
-    3>"$perf_work/display" 2>"$perf_work/xvfb.log" &
-  perf_pids+=("$!")
-  has_number() { grep -q '^[0-9][0-9]*$' "$perf_work/display"; }
-  perf_wait_for 10 has_number || perf_fail "Xvfb did not start"
-  DISPLAY=":$(head -n 1 "$perf_work/display")"
-  export DISPLAY
-  if [[ "${1:-}" == wm ]]; then
-    # openbox runs its --startup command once it manages windows.
-    rm -f "$perf_work/wm-ready"
-    openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml \
-      --startup "touch '$perf_work/wm-ready'" >"$perf_work/openbox.log" 2>&1 &
-    perf_pids+=("$!")
-    perf_wait_for 10 test -e "$perf_work/wm-ready" || perf_fail "openbox did not start"
-  fi
+  xserver_start "$perf_work" "${1:-}" || perf_fail "no private X server"
 }
 
-perf_stop_server() {
-  local i
-  for ((i = ${#perf_pids[@]} - 1; i >= 0; i--)); do
-    kill "${perf_pids[i]}" 2>/dev/null || true
-    wait "${perf_pids[i]}" 2>/dev/null || true
-  done
-  perf_pids=()
-}
+perf_stop_server() { xserver_stop; }

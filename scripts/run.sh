@@ -23,14 +23,16 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
 fi
 program=build/src/kolmira-bench
 
+source scripts/xserver.sh
 work="$(mktemp -d)"
-pids=()  # started in this order; stopped in reverse
+pids=()  # the runner's, stopped before the server
 cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
+  xserver_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,32 +45,8 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: re-runs COMMAND until it succeeds, at most
-# SECONDS long.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
 # --- a private screen and a window manager ---------------------------------
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 \
-  3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
-has_display_number() { grep -q '^[0-9][0-9]*$' "$work/display"; }
-wait_for 10 has_display_number || fail "Xvfb did not start"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-
-# openbox runs its --startup command once it manages windows; claiming the
-# screen comes earlier, and a window mapped in between would stay unmanaged.
-openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml \
-  --startup "touch '$work/wm-ready'" >"$work/openbox.log" 2>&1 &
-pids+=("$!")
-wait_for 10 test -e "$work/wm-ready" || fail "openbox did not start"
+xserver_start "$work" wm || fail "no private X server"
 
 # --- the runner --------------------------------------------------------------
 "$program" --keep-open "$@" >"$work/kolmira-stdout.log" 2>"$work/kolmira-stderr.log" &

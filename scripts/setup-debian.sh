@@ -17,7 +17,8 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
   # the install test: the desktop entry and the manual pages are checked
   desktop-file-utils groff-base
-  # the performance scripts in perf/ read the runners' JSON with python3
+  # the build's include check (cmake/check-includes.py), and the performance
+  # scripts in perf/ that read the runners' JSON
   python3
 )
 

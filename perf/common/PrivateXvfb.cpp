@@ -28,6 +28,7 @@ PrivateXvfb::PrivateXvfb() {
     }
     fcntl(fds[1], F_SETFD, 0);
     const std::string fd = std::to_string(fds[1]);
+    // The screen of every private server (scripts/xserver.sh, the tests' harness).
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
            "1280x1024x24", static_cast<char*>(nullptr));
     _exit(127);

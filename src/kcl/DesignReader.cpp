@@ -1,10 +1,10 @@
 // The design-data reader: JSON text in, a TDesignNode tree out, every node,
 // property and value carrying where it starts in the text.
 //
-// nlohmann::json keeps no positions in its DOM, so the reader drives the
-// SAX parser itself and builds the tree from the callbacks. Positions come
-// from the bytes the parser has consumed (see DesignText.h for how a token's
-// start is found from that).
+// nlohmann::json parses the text into its DOM; a syntax error comes with the
+// byte it was found at. The DOM keeps no positions, so the walk that turns it
+// into design data steps through the text alongside it (TTokens), meeting
+// each key and value at its own token.
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -37,299 +37,225 @@ EDesignError::EDesignError(std::string_view resource, TSourcePos pos, std::strin
 
 namespace {
 
+// The DOM's object type: every member in text order, a repeated key too
+// (nlohmann's own maps keep one of them), so the walk can name the repeat
+// where it stands and every member stays paired with its token. The parser
+// adds members with operator[], which here always appends; nothing else
+// writes to this DOM.
+template <class Key, class T, class Less = std::less<Key>,
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+struct TEveryMember : nlohmann::ordered_map<Key, T, Less, Allocator> {
+  using nlohmann::ordered_map<Key, T, Less, Allocator>::ordered_map;
+  T& operator[](const Key& key) { return this->emplace_back(key, T{}).second; }
+};
+using TJson = nlohmann::basic_json<TEveryMember>;
+
 // Deeper than any form needs, shallow enough that a hostile file cannot make
-// the tree's recursive destructor run out of stack.
+// the walk, or the tree's recursive destructor, run out of stack.
 constexpr std::size_t kMaxDepth = 32;
 
 constexpr std::string_view kAnyValue = "a whole number, a text, true/false, a list or an object";
-
-enum class TFrameKind { Node, Properties, List, Components };
-
-// One open object or array. Each frame builds its own value and hands it to
-// the frame below when it closes, so no pointer into a growing vector is held.
-struct TFrame {
-  TFrameKind Kind = TFrameKind::Node;
-  TSourcePos Pos;                  // where its '{' or '[' is
-  std::string Path;                // Properties, List: the property path, for messages
-  TDesignNode Node;                // Node
-  std::set<std::string> Keys;      // Node, Properties: the member keys seen so far
-  TDesignValue::TObject Object;    // Properties
-  TDesignValue::TList List;        // List
-  std::vector<TDesignNode> Nodes;  // Components
-  std::string Key;                 // Node, Properties: the key whose value comes next
-  TSourcePos KeyPos;
-};
 
 std::string Join(const std::string& path, const std::string& key) {
   return path.empty() ? key : path + '.' + key;
 }
 
-bool IsNodeKey(const std::string& key) {
-  return key == "name" || key == "class" || key == "properties" || key == "components";
+// `text` after the first `mark`, or all of it.
+std::string_view After(std::string_view text, std::string_view mark) {
+  const std::size_t at = text.find(mark);
+  return at == std::string_view::npos ? text : text.substr(at + mark.size());
 }
 
-// The SAX handler nlohmann's parser calls, token by token. Every callback
-// first asks the cursor where its token starts, which also keeps the cursor
-// in step with the parser. Faults throw EDesignError straight out of the
-// parser; nlohmann holds no state that needs unwinding.
-class TDesignBuilder {
+// nlohmann's what() reads "[json.exception.<kind>.<id>] <message>", and a
+// parse error's message starts "parse error at line L, column C: ", a column
+// in bytes. The reader's own position stands in for both; the words after
+// them are the library's, unchanged.
+TJson Parse(std::string_view resource, std::string_view text) {
+  std::size_t taken = 0;  // keys and values the parser has taken
+  const auto count = [&taken](int /*depth*/, TJson::parse_event_t event, TJson& /*parsed*/) {
+    taken += event != TJson::parse_event_t::object_end && event != TJson::parse_event_t::array_end;
+    return true;
+  };
+  try {
+    return TJson::parse(text.begin(), text.end(), count);
+  } catch (const TJson::parse_error& error) {
+    // `byte` counts the bytes read: the last is the one that broke the rule
+    // (at the end of the text, one past its end).
+    throw EDesignError(resource, TTextPositions(text).At(error.byte > 0 ? error.byte - 1 : 0),
+                       After(After(error.what(), "] "), ": "));
+  } catch (const TJson::out_of_range& error) {
+    // A number beyond a double's range (406) comes without a position; it is
+    // the token after those the parser took.
+    TTokens tokens(text);
+    for (std::size_t i = 0; i < taken; ++i) tokens.NextOffset();
+    throw EDesignError(resource, tokens.Next(), After(error.what(), "] "));
+  }
+}
+
+// Turns the DOM into design data, checking its shape. Each function takes
+// the token of the value it is given first, so tokens and values stay paired.
+class TDesignWalk {
  public:
-  TDesignBuilder(std::string_view resource, std::string_view text, const std::size_t& consumed)
-      : Resource(resource), Text(text), Cursor(text, consumed) {}
+  TDesignWalk(std::string_view resource, std::string_view text)
+      : Resource_(resource), Tokens_(text) {}
 
-  bool null() {
-    Unusable(Cursor.NextToken(false), "null", false);
-    return false;
-  }
-  bool boolean(bool value) {
-    Scalar(TDesignValue{value, Cursor.NextToken(false)}, value ? "true" : "false");
-    return true;
-  }
-  bool number_integer(std::int64_t value) {
-    Scalar(TDesignValue{value, Cursor.NextToken(true)}, std::to_string(value));
-    return true;
-  }
-  bool number_unsigned(std::uint64_t value) {
-    const TSourcePos pos = Cursor.NextToken(true);
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      Unusable(pos, std::to_string(value), true);
-    }
-    Scalar(TDesignValue{static_cast<std::int64_t>(value), pos}, std::to_string(value));
-    return true;
-  }
-  // nlohmann hands over integers too large for 64 bits as floating point;
-  // the raw text tells them from fractions.
-  bool number_float(double /*value*/, const std::string& raw) {
-    Unusable(Cursor.NextToken(true), raw, IsWholeNumberText(raw));
-    return false;
-  }
-  bool string(std::string& value) {
-    const TSourcePos pos = Cursor.NextToken(false);
-    const std::string shown = QuoteForMessage(value);
-    Scalar(TDesignValue{std::move(value), pos}, shown);
-    return true;
-  }
-  bool binary(nlohmann::json::binary_t& /*value*/) { return false; }  // JSON text has none
-  bool start_object(std::size_t /*elements*/) {
-    Open(Cursor.NextToken(false), true);
-    return true;
-  }
-  bool key(std::string& key) {
-    Key(Cursor.NextToken(false), std::move(key));
-    return true;
-  }
-  bool end_object() {
-    Cursor.NextToken(false);
-    Close();
-    return true;
-  }
-  bool start_array(std::size_t /*elements*/) {
-    Open(Cursor.NextToken(false), false);
-    return true;
-  }
-  bool end_array() {
-    Cursor.NextToken(false);
-    Close();
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string& lastToken,
-                   const nlohmann::json::exception& error) {
-    if (error.id == kNumberOverflow) {
-      Unusable(Cursor.NextToken(true), lastToken, false);
-    }
-    const TSyntaxFault fault = DescribeSyntaxError(Text, error.what(), position, lastToken);
-    Fail(Cursor.At(fault.Offset), fault.Message);
-  }
-
-  TDesignNode Take() { return std::move(Result); }
+  TDesignNode Node(const TJson& json, std::size_t depth, const std::string& slot,
+                   std::string_view expected);
 
  private:
-  static constexpr int kNumberOverflow = 406;  // nlohmann's out_of_range.406
-
   [[noreturn]] void Fail(TSourcePos pos, const std::string& message) const {
-    throw EDesignError(Resource, pos, message);
+    throw EDesignError(Resource_, pos, message);
   }
-
-  // What the slot the next value goes into is called, and what it takes.
-  [[nodiscard]] std::pair<std::string, std::string_view> Slot() const {
-    if (Frames.empty()) return {"the design data", R"(an object with "name" and "class")"};
-    const TFrame& top = Frames.back();
-    switch (top.Kind) {
-      case TFrameKind::Node:
-        if (top.Key == "properties") return {"\"properties\"", "an object"};
-        if (top.Key == "components") return {"\"components\"", "a list of objects"};
-        return {'"' + top.Key + '"', "a text"};
-      case TFrameKind::Properties:
-        return {"property \"" + Join(top.Path, top.Key) + '"', kAnyValue};
-      case TFrameKind::List:
-        return {"property \"" + top.Path + '[' + std::to_string(top.List.size()) + "]\"",
-                kAnyValue};
-      case TFrameKind::Components:
-        return {"component " + std::to_string(top.Nodes.size() + 1), "an object"};
-    }
-    return {};
+  [[noreturn]] void FailExpected(TSourcePos pos, const std::string& slot, std::string_view expected,
+                                 const TJson& got) const {
+    Fail(pos, slot + ": expected " + std::string(expected) + ", got " + Shown(got));
   }
-
-  [[noreturn]] void FailExpected(TSourcePos pos, std::string_view shown) const {
-    const auto [slot, expected] = Slot();
-    Fail(pos, slot + ": expected " + std::string(expected) + ", got " + std::string(shown));
-  }
-
-  // null, fractions and numbers beyond 64 bits: no slot takes them.
-  [[noreturn]] void Unusable(TSourcePos pos, std::string_view shown, bool outOfRange) const {
-    const bool inProperty = !Frames.empty() && (Frames.back().Kind == TFrameKind::Properties ||
-                                                Frames.back().Kind == TFrameKind::List);
-    if (outOfRange && inProperty) {
-      Fail(pos, Slot().first + ": expected a whole number that fits in 64 bits, got " +
-                    std::string(shown));
-    }
-    FailExpected(pos, shown);
-  }
-
-  void Scalar(TDesignValue value, const std::string& shown) {
-    if (Frames.empty()) FailExpected(value.Pos, shown);
-    TFrame& top = Frames.back();
-    switch (top.Kind) {
-      case TFrameKind::Node:
-        if (top.Key == "name" || top.Key == "class") {
-          auto* text = std::get_if<std::string>(&value.Value);
-          if (text == nullptr) break;
-          (top.Key == "name" ? top.Node.Name : top.Node.ClassName) = std::move(*text);
-          return;
-        }
-        break;
-      case TFrameKind::Properties:
-      case TFrameKind::List:
-        Deliver(top, std::move(value));
-        return;
-      case TFrameKind::Components:
-        break;
-    }
-    FailExpected(value.Pos, shown);
-  }
-
-  // A finished property value goes to the object or list that holds it.
-  static void Deliver(TFrame& holder, TDesignValue value) {
-    if (holder.Kind == TFrameKind::List) {
-      holder.List.push_back(std::move(value));
-    } else {
-      holder.Object.push_back(TDesignProperty{holder.Key, std::move(value), holder.KeyPos});
-    }
-  }
-
-  void Open(TSourcePos pos, bool isObject) {
-    const std::string_view shown = isObject ? "an object" : "a list";
-    if (Frames.size() >= kMaxDepth) {
+  void CheckDepth(TSourcePos pos, std::size_t depth) const {
+    if (depth >= kMaxDepth)
       Fail(pos, "nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
-    TFrame frame;
-    frame.Pos = pos;
-    frame.Kind = isObject ? TFrameKind::Properties : TFrameKind::List;
-    if (Frames.empty()) {
-      if (!isObject) FailExpected(pos, shown);
-      frame.Kind = TFrameKind::Node;
-    } else {
-      const TFrame& top = Frames.back();
-      switch (top.Kind) {
-        case TFrameKind::Node:
-          if (top.Key == "properties" && isObject) break;
-          if (top.Key != "components" || isObject) FailExpected(pos, shown);
-          frame.Kind = TFrameKind::Components;
-          break;
-        case TFrameKind::Properties:
-          frame.Path = Join(top.Path, top.Key);
-          break;
-        case TFrameKind::List:
-          frame.Path = top.Path + '[' + std::to_string(top.List.size()) + ']';
-          break;
-        case TFrameKind::Components:
-          if (!isObject) FailExpected(pos, shown);
-          frame.Kind = TFrameKind::Node;
-          break;
-      }
-    }
-    if (frame.Kind == TFrameKind::Node) frame.Node.Pos = pos;
-    Frames.push_back(std::move(frame));
+  }
+  // A value as a message shows it; numbers and literals as written (the
+  // token just taken is the value's own).
+  [[nodiscard]] std::string Shown(const TJson& json) const {
+    if (json.is_object()) return "an object";
+    if (json.is_array()) return "a list";
+    if (json.is_string()) return QuoteForMessage(json.get_ref<const std::string&>());
+    return std::string(Tokens_.Last());
   }
 
-  void Key(TSourcePos pos, std::string key) {
-    TFrame& top = Frames.back();  // the parser only calls key() inside an object
-    if (top.Kind == TFrameKind::Node) {
-      if (!IsNodeKey(key)) {
-        Fail(pos, "unknown key \"" + key +
-                      R"("; expected "name", "class", "properties" or "components")");
-      }
-      if (top.Keys.count(key) != 0) Fail(pos, "duplicate key \"" + key + '"');
-    } else if (top.Keys.count(key) != 0) {
-      Fail(pos, "duplicate property \"" + Join(top.Path, key) + '"');
-    }
-    top.Keys.insert(key);
-    top.Key = std::move(key);
-    top.KeyPos = pos;
-  }
+  std::string Text(const TJson& json, const std::string& slot);
+  std::vector<TDesignNode> Components(const TJson& json, std::size_t depth);
+  TDesignValue::TObject Properties(const TJson& json, std::size_t depth);
+  TDesignValue::TObject Members(const TJson& json, std::size_t depth, const std::string& path);
+  TDesignValue Value(const TJson& json, std::size_t depth, const std::string& path);
+  TDesignValue Number(const TJson& json, TSourcePos pos, const std::string& slot);
 
-  void Close() {
-    TFrame done = std::move(Frames.back());
-    Frames.pop_back();
-    if (done.Kind == TFrameKind::Node) {
-      for (const char* required : {"name", "class"}) {
-        if (done.Keys.count(required) == 0) {
-          Fail(done.Pos, std::string("missing \"") + required + "\" (a text)");
-        }
-      }
-    }
-    if (Frames.empty()) {
-      Result = std::move(done.Node);
-      return;
-    }
-    TFrame& holder = Frames.back();
-    switch (done.Kind) {
-      case TFrameKind::Node:
-        holder.Nodes.push_back(std::move(done.Node));
-        break;
-      case TFrameKind::Components:
-        holder.Node.Components = std::move(done.Nodes);
-        break;
-      case TFrameKind::Properties:
-        if (holder.Kind == TFrameKind::Node) {
-          holder.Node.Properties = std::move(done.Object);
-        } else {
-          Deliver(holder, TDesignValue{std::move(done.Object), done.Pos});
-        }
-        break;
-      case TFrameKind::List:
-        Deliver(holder, TDesignValue{std::move(done.List), done.Pos});
-        break;
-    }
-  }
-
-  std::string_view Resource;
-  std::string_view Text;
-  TTokenCursor Cursor;
-  std::vector<TFrame> Frames;
-  TDesignNode Result;
+  std::string_view Resource_;
+  TTokens Tokens_;
 };
+
+TDesignNode TDesignWalk::Node(const TJson& json, std::size_t depth, const std::string& slot,
+                              std::string_view expected) {
+  TDesignNode node;
+  node.Pos = Tokens_.Next();
+  if (!json.is_object()) FailExpected(node.Pos, slot, expected, json);
+  CheckDepth(node.Pos, depth);
+  std::set<std::string> seen;
+  for (const auto& [key, value] : json.get_ref<const TJson::object_t&>()) {
+    const TSourcePos keyPos = Tokens_.Next();
+    if (key != "name" && key != "class" && key != "properties" && key != "components") {
+      Fail(keyPos,
+           "unknown key \"" + key + R"("; expected "name", "class", "properties" or "components")");
+    }
+    if (!seen.insert(key).second) Fail(keyPos, "duplicate key \"" + key + '"');
+    if (key == "name" || key == "class") {
+      (key == "name" ? node.Name : node.ClassName) = Text(value, '"' + key + '"');
+    } else if (key == "properties") {
+      node.Properties = Properties(value, depth + 1);
+    } else {
+      node.Components = Components(value, depth + 1);
+    }
+  }
+  for (const char* required : {"name", "class"}) {
+    if (seen.count(required) == 0) {
+      Fail(node.Pos, std::string("missing \"") + required + "\" (a text)");
+    }
+  }
+  return node;
+}
+
+std::string TDesignWalk::Text(const TJson& json, const std::string& slot) {
+  const TSourcePos pos = Tokens_.Next();
+  if (!json.is_string()) FailExpected(pos, slot, "a text", json);
+  return json.get<std::string>();
+}
+
+std::vector<TDesignNode> TDesignWalk::Components(const TJson& json, std::size_t depth) {
+  const TSourcePos pos = Tokens_.Next();
+  if (!json.is_array()) FailExpected(pos, "\"components\"", "a list of objects", json);
+  CheckDepth(pos, depth);
+  std::vector<TDesignNode> nodes;
+  for (const TJson& item : json) {
+    nodes.push_back(
+        Node(item, depth + 1, "component " + std::to_string(nodes.size() + 1), "an object"));
+  }
+  return nodes;
+}
+
+TDesignValue::TObject TDesignWalk::Properties(const TJson& json, std::size_t depth) {
+  const TSourcePos pos = Tokens_.Next();
+  if (!json.is_object()) FailExpected(pos, "\"properties\"", "an object", json);
+  CheckDepth(pos, depth);
+  return Members(json, depth, "");
+}
+
+TDesignValue::TObject TDesignWalk::Members(const TJson& json, std::size_t depth,
+                                           const std::string& path) {
+  TDesignValue::TObject members;
+  std::set<std::string> seen;
+  for (const auto& [key, value] : json.get_ref<const TJson::object_t&>()) {
+    const TSourcePos keyPos = Tokens_.Next();
+    const std::string name = Join(path, key);
+    if (!seen.insert(key).second) Fail(keyPos, "duplicate property \"" + name + '"');
+    members.push_back(TDesignProperty{key, Value(value, depth + 1, name), keyPos});
+  }
+  return members;
+}
+
+TDesignValue TDesignWalk::Value(const TJson& json, std::size_t depth, const std::string& path) {
+  const TSourcePos pos = Tokens_.Next();
+  const std::string slot = "property \"" + path + '"';
+  switch (json.type()) {
+    case TJson::value_t::object:
+      CheckDepth(pos, depth);
+      return {Members(json, depth, path), pos};
+    case TJson::value_t::array: {
+      CheckDepth(pos, depth);
+      TDesignValue::TList items;
+      for (const TJson& item : json) {
+        items.push_back(Value(item, depth + 1, path + '[' + std::to_string(items.size()) + ']'));
+      }
+      return {std::move(items), pos};
+    }
+    case TJson::value_t::string:
+      return {json.get<std::string>(), pos};
+    case TJson::value_t::boolean:
+      return {json.get<bool>(), pos};
+    case TJson::value_t::number_integer:
+      return {json.get<std::int64_t>(), pos};
+    case TJson::value_t::number_unsigned:
+    case TJson::value_t::number_float:
+      return Number(json, pos, slot);
+    default:  // null: no property takes it
+      FailExpected(pos, slot, kAnyValue, json);
+  }
+}
+
+// nlohmann reads a whole number above the int64 range as unsigned, and one
+// beyond 64 bits as floating point; the text as written tells those from
+// fractions.
+TDesignValue TDesignWalk::Number(const TJson& json, TSourcePos pos, const std::string& slot) {
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (json.is_number_unsigned() && json.get<std::uint64_t>() <= kLargest) {
+    return {static_cast<std::int64_t>(json.get<std::uint64_t>()), pos};
+  }
+  if (!IsWholeNumberText(Tokens_.Last())) FailExpected(pos, slot, kAnyValue, json);
+  Fail(pos,
+       slot + ": expected a whole number that fits in 64 bits, got " + std::string(Tokens_.Last()));
+}
 
 }  // namespace
 
 TDesignNode ReadDesign(std::string_view resource, std::string_view text) {
   text = WithoutByteOrderMark(text);
-  TTextPositions positions(text);
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    // nlohmann would take the NUL for the end of the text and ignore the rest.
-    throw EDesignError(resource, positions.At(nul), "syntax error: a NUL byte in the text");
+    // nlohmann would take the NUL for the end of the text.
+    throw EDesignError(resource, TTextPositions(text).At(nul),
+                       "syntax error: a NUL byte in the text");
   }
-  if (IsBlank(text)) {
-    throw EDesignError(resource, positions.At(text.size()),
-                       R"(empty input: expected an object with "name" and "class")");
-  }
-  std::size_t consumed = 0;
-  TDesignBuilder builder(resource, text, consumed);
-  const TCountingIterator first(text.data(), text.data(), consumed);
-  const TCountingIterator last(text.data() + text.size(), text.data(), consumed);
-  nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                            /*strict=*/true, /*ignore_comments=*/false);
-  return builder.Take();
+  const TJson json = Parse(resource, text);
+  return TDesignWalk(resource, text)
+      .Node(json, 0, "the design data", R"(an object with "name" and "class")");
 }
 
 }  // namespace kcl

@@ -1,11 +1,9 @@
 // Text-level helpers of the design-data reader (DesignReader.cpp): where a
-// byte is as line and column, where the token nlohmann's parser has just
-// read starts, and nlohmann's syntax messages in plain words. Nothing here
-// knows the shape of design data.
+// byte is as line and column, and where the keys and values of text the JSON
+// parser has accepted start. Nothing here knows the shape of design data.
 #pragma once
 
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -20,95 +18,41 @@ namespace kcl {
 // between.
 class TTextPositions {
  public:
-  explicit TTextPositions(std::string_view text) : Text(text) {}
-  // `offset` may be Text.size(): the position just past the end.
+  explicit TTextPositions(std::string_view text) : Text_(text) {}
+  // `offset` may be Text_.size(): the position just past the end.
   TSourcePos At(std::size_t offset);
 
  private:
-  std::string_view Text;
-  std::size_t Offset = 0;
-  TSourcePos Pos{1, 1};
+  std::string_view Text_;
+  std::size_t Offset_ = 0;
+  TSourcePos Pos_{1, 1};
 };
 
-// An input iterator over the text that stores, after every step, how many
-// bytes nlohmann's parser has taken. The parser reads byte by byte and keeps
-// at most one byte of look-ahead, after a number only.
-class TCountingIterator {
+// Steps through the keys and values of well-formed JSON text in the order
+// they stand in it: '{', '[', strings, numbers and literals. Commas, colons
+// and closing brackets are passed over, so a walk over a parsed document
+// that asks once per key and once per value, in document order, meets each
+// one at its own token. Only text the parser has accepted may be scanned:
+// the rules that find where a token ends assume it is well formed.
+class TTokens {
  public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
+  explicit TTokens(std::string_view text) : Text_(text), Positions_(text) {}
 
-  TCountingIterator(const char* at, const char* base, std::size_t& consumed)
-      : At(at), Base(base), Consumed(&consumed) {}
-  reference operator*() const { return *At; }
-  TCountingIterator& operator++() {
-    ++At;
-    *Consumed = static_cast<std::size_t>(At - Base);
-    return *this;
-  }
-  TCountingIterator operator++(int) {
-    TCountingIterator before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const TCountingIterator& other) const { return At == other.At; }
+  // The start of the next key or value; steps over it.
+  std::size_t NextOffset();
+  TSourcePos Next() { return Positions_.At(NextOffset()); }
+  // The text of the token the last step passed over.
+  [[nodiscard]] std::string_view Last() const { return Text_.substr(Start_, End_ - Start_); }
 
  private:
-  const char* At;
-  const char* Base;
-  std::size_t* Consumed;
+  std::string_view Text_;
+  TTextPositions Positions_;
+  std::size_t Start_ = 0;
+  std::size_t End_ = 0;
 };
-
-// Finds where each token the parser reports starts. Between two SAX
-// callbacks the parser reads only white space and at most one ':' or ','
-// (which have no callback), so the token of a callback starts at the first
-// byte after the previous token that is none of those. That is exact for
-// every token of well-formed text; positions of syntax errors come from the
-// parser instead (DescribeSyntaxError).
-class TTokenCursor {
- public:
-  // `consumed` is the count a TCountingIterator keeps up to date.
-  TTokenCursor(std::string_view text, const std::size_t& consumed)
-      : Text(text), Consumed(consumed), Positions(text) {}
-
-  // Call once per callback, in order. `number`: the token is a number, whose
-  // end is found from its characters because the parser has read one byte
-  // past it.
-  TSourcePos NextToken(bool number);
-  TSourcePos At(std::size_t offset) { return Positions.At(offset); }
-
- private:
-  std::string_view Text;
-  const std::size_t& Consumed;
-  TTextPositions Positions;
-  std::size_t PreviousEnd = 0;
-};
-
-struct TSyntaxFault {
-  std::size_t Offset = 0;  // byte offset of the fault in the text
-  std::string Message;
-};
-
-// Turns one of nlohmann's parse errors in `text` into a position and a
-// message in plain words: its "[json.exception.parse_error.101] parse error
-// at line 1, column 8: syntax error while parsing value - " prefix becomes
-// "syntax error: ", its token names read as words ("expected a value"), and
-// the echo of the bytes read is dropped. `position` and `lastToken` are what
-// the parser passed to the SAX handler: the count of bytes read and the text
-// of the token that broke the rule. A fault inside a token (a bad escape, a
-// raw line break in a string) is placed at the offending byte, a misspelt
-// word (`nul`, an unquoted key) at its first letter, an unexpected token at
-// its start.
-TSyntaxFault DescribeSyntaxError(std::string_view text, std::string_view what, std::size_t position,
-                                 std::string_view lastToken);
 
 // `text` without a leading UTF-8 byte order mark.
 std::string_view WithoutByteOrderMark(std::string_view text);
-// Nothing but JSON white space.
-bool IsBlank(std::string_view text);
 // A number's text has no fraction and no exponent.
 bool IsWholeNumberText(std::string_view number);
 // A text value as an error message shows it: quoted, long ones cut short.

@@ -83,10 +83,25 @@ class TApplication {
   std::uint32_t GetTickCount() { return System_.GetTickCount(); }
   TGraphicsObjects& Graphics() { return Graphics_; }
 
-  // The platform handled a window message at once, inside a handler (a
-  // window moved, a child resized): like the end of every dispatched event,
-  // that gives back every canvas's device context.
-  void MessageHandled() { Graphics_.FreeDeviceContexts(); }
+  // The window calls that move or resize a window. The platform answers
+  // each at once with a message to the window, handled before the call
+  // returns, and like every dispatched message's its handling ends by giving
+  // back every canvas's device context (so the run's first move releases the
+  // context its drawing phases used). The class library makes these calls
+  // only through here; its other window calls set a window's text, icon,
+  // background or visibility and leave contexts held.
+  void SetWindowPos(sys::WindowId window, sys::Point outer) {
+    System_.SetWindowPos(window, outer);
+    Graphics_.FreeDeviceContexts();
+  }
+  void SetClientSize(sys::WindowId window, sys::Size client) {
+    System_.SetClientSize(window, client);
+    Graphics_.FreeDeviceContexts();
+  }
+  void MoveChildWindow(sys::WindowId window, const sys::Rect& bounds) {
+    System_.MoveChildWindow(window, bounds);
+    Graphics_.FreeDeviceContexts();
+  }
 
   void RegisterWindow(sys::WindowId window, TWinControl* control);
   void UnregisterWindow(sys::WindowId window);

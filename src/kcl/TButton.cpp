@@ -39,8 +39,7 @@ void TButton::Click() {
 void TButton::BoundsChanged(const TRect& old) {
   (void)old;
   if (!HandleAllocated()) return;
-  System_.MoveChildWindow(Handle_, BoundsRect());
-  Form_.Application().MessageHandled();
+  Form_.Application().MoveChildWindow(Handle_, BoundsRect());
   Repaint();
 }
 
@@ -55,8 +54,8 @@ void TButton::HandleEvent(const sys::Event& event) {
 }
 
 void TButton::Pointer(const sys::PointerEvent& pointer) {
-  const bool inside = pointer.Where.X >= 0 && pointer.Where.Y >= 0 &&
-                      pointer.Where.X < Width() && pointer.Where.Y < Height();
+  const bool inside = pointer.Where.X >= 0 && pointer.Where.Y >= 0 && pointer.Where.X < Width() &&
+                      pointer.Where.Y < Height();
   const bool wasDown = Down();
   switch (pointer.Action) {
     case sys::PointerAction::Press:

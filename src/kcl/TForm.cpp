@@ -29,8 +29,8 @@ void TForm::CreateHandle() {
   const bool dialog = BorderStyle_ == bsDialog;
   params.Kind = dialog ? sys::WindowKind::ModalDialog : sys::WindowKind::Main;
   TForm* main = Application_.MainForm();
-  params.Owner = dialog && main != nullptr && main->HandleAllocated() ? main->Handle()
-                                                                      : Application_.Handle();
+  params.Owner =
+      dialog && main != nullptr && main->HandleAllocated() ? main->Handle() : Application_.Handle();
   params.Caption = Caption();
   params.Position = {Left(), Top()};
   params.ClientSize = {ClientWidth_, ClientHeight_};
@@ -68,16 +68,14 @@ void TForm::SetClientWidth(int width) {
   if (width == ClientWidth_) return;
   ClientWidth_ = width;
   if (!HandleAllocated()) return;
-  System_.SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
-  Application_.MessageHandled();
+  Application_.SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
 }
 
 void TForm::SetClientHeight(int height) {
   if (height == ClientHeight_) return;
   ClientHeight_ = height;
   if (!HandleAllocated()) return;
-  System_.SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
-  Application_.MessageHandled();
+  Application_.SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
 }
 
 void TForm::SetColor(TColor colour) {
@@ -93,8 +91,7 @@ void TForm::SetColor(TColor colour) {
 // there before the assignment returns.
 void TForm::BoundsChanged(const TRect& old) {
   if (!HandleAllocated() || (old.Left == Left() && old.Top == Top())) return;
-  System_.SetWindowPos(Handle_, {Left(), Top()});
-  Application_.MessageHandled();
+  Application_.SetWindowPos(Handle_, {Left(), Top()});
 }
 
 void TForm::CaptionChanged() {

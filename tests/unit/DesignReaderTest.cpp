@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <variant>
 
@@ -93,12 +94,29 @@ TEST(DesignReader, SkipsAByteOrderMarkAndAcceptsEmptyContainers) {
   EXPECT_TRUE(form.Components.empty());
 }
 
+// Positions come from stepping through the text beside the parsed values:
+// an escaped quote or bracket inside a string must not end it early.
+TEST(DesignReader, PositionsStayInStepPastEscapesAndNestedValues) {
+  const TDesignNode form = ReadDesign("T", R"({"name": "A", "class": "B", "properties": {
+ "S": "x\"}],\\", "L": [1, {"C": -2}], "D": 3 }})");
+  const auto& props = form.Properties;
+  ASSERT_EQ(props.size(), 3U);
+  EXPECT_EQ(As<std::string>(props[0].Value), "x\"}],\\");
+  EXPECT_EQ(props[1].Pos, (TSourcePos{2, 19}));
+  EXPECT_EQ(props[2].Pos, (TSourcePos{2, 40}));
+  EXPECT_EQ(props[2].Value.Pos, (TSourcePos{2, 45}));
+}
+
 struct TBrokenCase {
   const char* What;
   std::string Text;
   const char* Where;  // "line:column"
   const char* Word;   // part of the message
 };
+
+// Names a case by what it breaks where gtest shows the parameter (the test
+// list, a failure), rather than dumping the struct's bytes.
+void PrintTo(const TBrokenCase& c, std::ostream* os) { *os << c.What; }
 
 std::string Nested(int depth) {
   std::string text = R"({"name": "A", "class": "B", "properties": {"P": )";
@@ -128,17 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TBrokenCase{"missing brace", "{\"name\": \"A\",\n \"class\": \"B\"", "2:14",
                     "end of input"},
-        TBrokenCase{"missing value", R"({"name": })", "1:10", "unexpected '}'; expected a value"},
-        TBrokenCase{"unterminated string", "{\"name\": \"A,\n \"class\": \"B\"}", "1:13", "quote"},
+        TBrokenCase{"missing value", R"({"name": })", "1:10",
+                    "unexpected '}'; expected '[', '{', or a literal"},
+        TBrokenCase{"unterminated string", "{\"name\": \"A,\n \"class\": \"B\"}", "1:13",
+                    "control character U+000A (LF) must be escaped"},
         TBrokenCase{"unterminated at end", "{\"name\": \"A", "1:12", "missing closing quote"},
         TBrokenCase{"bad escape", R"({"name": "a\q"})", "1:13", "backslash"},
         TBrokenCase{"ill-formed UTF-8", "{\"name\": \"\xC3\x28\"}", "1:12", "UTF-8"},
-        TBrokenCase{"key not quoted", R"({name: "A"})", "1:2", "invalid literal"},
-        TBrokenCase{"missing colon", R"({"name" "A"})", "1:9", "unexpected text; expected ':'"},
+        TBrokenCase{"key not quoted", R"({name: "A"})", "1:3", "invalid literal"},
+        TBrokenCase{"missing colon", R"({"name" "A"})", "1:11",
+                    "unexpected string literal; expected ':'"},
         TBrokenCase{"trailing garbage", R"({"name": "A", "class": "B"} })", "1:29",
                     "expected end of input"},
-        TBrokenCase{"empty input", "", "1:1", "empty"},
-        TBrokenCase{"blank input", "  \n  ", "2:3", "empty"},
+        TBrokenCase{"empty input", "", "1:1", "unexpected end of input"},
+        TBrokenCase{"blank input", "  \n  ", "2:3", "unexpected end of input"},
         TBrokenCase{"top level list", "[1]", "1:1", "expected an object"},
         TBrokenCase{"wrong type of name", R"({"name": 5, "class": "B"})", "1:10",
                     "\"name\": expected a text, got 5"},
@@ -157,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "property \"Left\": expected a whole number, a text, true/false, a list or an "
                     "object, got 1.5"},
         TBrokenCase{"exponent", kHead + R"("Left": 1e3}})", "1:52", "got 1e3"},
-        TBrokenCase{"overflowing exponent", kHead + R"("Left": 1e999}})", "1:52", "got 1e999"},
+        TBrokenCase{"overflowing exponent", kHead + R"("Left": 1e999}})", "1:52",
+                    "number overflow parsing '1e999'"},
         TBrokenCase{"beyond 64 bits", kHead + R"("Left": 9223372036854775808}})", "1:52",
                     "fits in 64 bits"},
         TBrokenCase{"below 64 bits", kHead + R"("Left": -9223372036854775809}})", "1:52",

@@ -101,6 +101,7 @@ TEST_F(RecordingSystemTest, ReportsMisuseOfHandlesWithoutCrashing) {
   Fake.ReleaseDC(WindowId{9}, other);
   Fake.DeleteBrush(BrushId{4});
   Fake.MoveChildWindow(Main, Rect{});
+  Fake.DestroyIcon(IconId::None);
 
   const std::vector<std::string> expected{
       "DeletePen(pen1): pen1 is still selected in dc1",
@@ -110,6 +111,7 @@ TEST_F(RecordingSystemTest, ReportsMisuseOfHandlesWithoutCrashing) {
       "ReleaseDC(win9, dc2): dc2 belongs to win1, not win9",
       "DeleteBrush(brush4): brush4 was never created",
       "MoveChildWindow(win1, {0, 0, 0, 0}): win1 is a top-level window, not a child window",
+      "DestroyIcon(none): no icon given",
   };
   EXPECT_EQ(Fake.Violations, expected);
 }

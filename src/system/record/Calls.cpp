@@ -147,27 +147,27 @@ class Line {
  public:
   template <class... Args>
   explicit Line(std::string_view name, const Args&... args) {
-    Out << name << '(';
+    out_ << name << '(';
     (Arg(args), ...);
-    Out << ')';
+    out_ << ')';
   }
   template <class Result>
   std::string Returns(const Result& result) {
-    Out << " -> ";
-    Put(Out, result);
-    return Out.str();
+    out_ << " -> ";
+    Put(out_, result);
+    return out_.str();
   }
-  operator std::string() const { return Out.str(); }  // NOLINT: implicit on purpose
+  operator std::string() const { return out_.str(); }  // NOLINT: implicit on purpose
 
  private:
   template <class T>
   void Arg(const T& value) {
-    if (!First) Out << ", ";
-    First = false;
-    Put(Out, value);
+    if (!first_) out_ << ", ";
+    first_ = false;
+    Put(out_, value);
   }
-  std::ostringstream Out;
-  bool First = true;
+  std::ostringstream out_;
+  bool first_ = true;
 };
 
 std::string Text(const GetScreenPixelsPerInch& c) {

@@ -13,15 +13,15 @@ void NullSystem::WaitEvent() {
 }
 
 FontId NullSystem::CreateFont(const LogFont& font) {
-  Fonts.push_back(font);
-  return FontId{static_cast<std::uint32_t>(Fonts.size())};
+  fonts_.push_back(font);
+  return FontId{static_cast<std::uint32_t>(fonts_.size())};
 }
 
 // An unknown handle measures as the default font.
 const LogFont& NullSystem::Font(FontId font) const {
   static const LogFont kDefault;
   const auto index = static_cast<std::uint32_t>(font);
-  return index >= 1 && index <= Fonts.size() ? Fonts[index - 1] : kDefault;
+  return index >= 1 && index <= fonts_.size() ? fonts_[index - 1] : kDefault;
 }
 
 FontMetrics NullSystem::GetFontMetrics(FontId font) {

@@ -9,29 +9,26 @@ namespace sys::record {
 // --- device contexts ---------------------------------------------------------
 
 DcState* RecordingSystem::UsableDc(DcId dc) {
-  if (!DcHandles.IsLive(dc)) {
-    Violation(DcHandles.Problem(dc, "released"));
-    return nullptr;
-  }
-  return &Dcs.at(dc);
+  DcState* state = dcs_.Find(dc);
+  if (state == nullptr) Violation(Problem(dcs_, dc, "released"));
+  return state;
 }
 
 void RecordingSystem::CheckDrawing(DcId dc, bool usesPen, bool usesBrush) {
   const DcState* state = UsableDc(dc);
   if (state == nullptr) return;
-  if (usesPen && state->Pen != PenId::Stock && !PenHandles.IsLive(state->Pen)) {
+  if (usesPen && state->Pen != PenId::Stock && !pens_.IsLive(state->Pen)) {
     Violation("draws with " + HandleName(state->Pen) + ", which was already deleted");
   }
-  if (usesBrush && state->Brush != BrushId::Stock && !BrushHandles.IsLive(state->Brush)) {
+  if (usesBrush && state->Brush != BrushId::Stock && !brushes_.IsLive(state->Brush)) {
     Violation("draws with " + HandleName(state->Brush) + ", which was already deleted");
   }
 }
 
 DcId RecordingSystem::GetDC(WindowId window) {
-  const DcId dc = DcHandles.Create();
-  Dcs[dc] = DcState{.Window = window};
+  const DcId dc = dcs_.Add(DcState{.Window = window});
   Record(record::GetDC{window, dc});
-  if (!WindowHandles.IsLive(window)) Violation(WindowHandles.Problem(window, "destroyed"));
+  if (!windows_.IsLive(window)) Violation(Problem(windows_, window, "destroyed"));
   return dc;
 }
 
@@ -43,8 +40,7 @@ void RecordingSystem::ReleaseDC(WindowId window, DcId dc) {
     Violation(HandleName(dc) + " belongs to " + HandleName(state->Window) + ", not " +
               HandleName(window));
   }
-  Dcs.erase(dc);
-  DcHandles.Destroy(dc);
+  dcs_.Remove(dc);
 }
 
 void RecordingSystem::SetClipRects(DcId dc, std::span<const Rect> rects) {
@@ -55,13 +51,13 @@ void RecordingSystem::SetClipRects(DcId dc, std::span<const Rect> rects) {
 // --- pens and brushes ----------------------------------------------------------
 
 PenId RecordingSystem::CreatePen(const LogPen& pen) {
-  const PenId id = PenHandles.Create();
+  const PenId id = pens_.Add();
   Record(record::CreatePen{pen, id});
   return id;
 }
 
 BrushId RecordingSystem::CreateBrush(const LogBrush& brush) {
-  const BrushId id = BrushHandles.Create();
+  const BrushId id = brushes_.Add();
   Record(record::CreateBrush{brush, id});
   return id;
 }
@@ -69,8 +65,8 @@ BrushId RecordingSystem::CreateBrush(const LogBrush& brush) {
 void RecordingSystem::SelectPen(DcId dc, PenId pen) {
   Record(record::SelectPen{dc, pen});
   DcState* state = UsableDc(dc);
-  if (pen != PenId::Stock && !PenHandles.IsLive(pen)) {
-    Violation(PenHandles.Problem(pen, "deleted"));
+  if (pen != PenId::Stock && !pens_.IsLive(pen)) {
+    Violation(Problem(pens_, pen, "deleted"));
   } else if (state != nullptr) {
     state->Pen = pen;
   }
@@ -79,8 +75,8 @@ void RecordingSystem::SelectPen(DcId dc, PenId pen) {
 void RecordingSystem::SelectBrush(DcId dc, BrushId brush) {
   Record(record::SelectBrush{dc, brush});
   DcState* state = UsableDc(dc);
-  if (brush != BrushId::Stock && !BrushHandles.IsLive(brush)) {
-    Violation(BrushHandles.Problem(brush, "deleted"));
+  if (brush != BrushId::Stock && !brushes_.IsLive(brush)) {
+    Violation(Problem(brushes_, brush, "deleted"));
   } else if (state != nullptr) {
     state->Brush = brush;
   }
@@ -95,11 +91,11 @@ void RecordingSystem::DeletePen(PenId pen) {
     Violation("the stock pen cannot be deleted");
     return;
   }
-  Violation(PenHandles.Problem(pen, "deleted"));
-  for (const auto& [dc, state] : Dcs) {
+  Violation(Problem(pens_, pen, "deleted"));
+  dcs_.ForEach([&](DcId dc, const DcState& state) {
     if (state.Pen == pen) Violation(HandleName(pen) + " is still selected in " + HandleName(dc));
-  }
-  PenHandles.Destroy(pen);
+  });
+  pens_.Remove(pen);
 }
 
 void RecordingSystem::DeleteBrush(BrushId brush) {
@@ -108,13 +104,13 @@ void RecordingSystem::DeleteBrush(BrushId brush) {
     Violation("the stock brush cannot be deleted");
     return;
   }
-  Violation(BrushHandles.Problem(brush, "deleted"));
-  for (const auto& [dc, state] : Dcs) {
+  Violation(Problem(brushes_, brush, "deleted"));
+  dcs_.ForEach([&](DcId dc, const DcState& state) {
     if (state.Brush == brush) {
       Violation(HandleName(brush) + " is still selected in " + HandleName(dc));
     }
-  }
-  BrushHandles.Destroy(brush);
+  });
+  brushes_.Remove(brush);
 }
 
 // --- drawing -------------------------------------------------------------------
@@ -137,7 +133,7 @@ void RecordingSystem::MoveTo(DcId dc, int x, int y) {
 void RecordingSystem::LineTo(DcId dc, int x, int y) {
   Record(record::LineTo{dc, x, y});
   CheckDrawing(dc, true, false);
-  if (auto found = Dcs.find(dc); found != Dcs.end()) found->second.Current = Point{x, y};
+  if (DcState* state = dcs_.Find(dc)) state->Current = Point{x, y};
 }
 
 void RecordingSystem::FillRect(DcId dc, const Rect& box, Color colour) {
@@ -152,43 +148,44 @@ int RecordingSystem::CellHeightOf(const LogFont& font) const {
 }
 
 FontId RecordingSystem::CreateFont(const LogFont& font) {
-  const FontId id = FontHandles.Create();
-  Fonts[id] = font;
+  const FontId id = fonts_.Add(font);
   Record(record::CreateFont{font, id});
   return id;
 }
 
 void RecordingSystem::DeleteFont(FontId font) {
   Record(record::DeleteFont{font});
-  Violation(FontHandles.Problem(font, "deleted"));
-  Fonts.erase(font);
-  FontHandles.Destroy(font);
+  Violation(Problem(fonts_, font, "deleted"));
+  fonts_.Remove(font);
 }
 
 // A dead or unknown font measures as the default font, so the code under
 // test goes on with sane numbers while the violation names the fault.
+LogFont RecordingSystem::RequestOf(FontId font) const {
+  const LogFont* request = fonts_.Find(font);
+  return request != nullptr ? *request : LogFont{};
+}
+
 FontMetrics RecordingSystem::GetFontMetrics(FontId font) {
-  const auto found = Fonts.find(font);
-  const LogFont request = found != Fonts.end() ? found->second : LogFont{};
+  const LogFont request = RequestOf(font);
   FontMetrics metrics = ModelFontMetrics(request, CellHeightOf(request));
   Record(record::GetFontMetrics{font, metrics});
-  Violation(FontHandles.Problem(font, "deleted"));
+  Violation(Problem(fonts_, font, "deleted"));
   return metrics;
 }
 
 Size RecordingSystem::GetTextExtent(FontId font, std::string_view utf8) {
-  const auto found = Fonts.find(font);
-  const LogFont request = found != Fonts.end() ? found->second : LogFont{};
+  const LogFont request = RequestOf(font);
   const Size extent = ModelTextExtent(CellHeightOf(request), utf8);
   Record(record::GetTextExtent{font, std::string(utf8), extent});
-  Violation(FontHandles.Problem(font, "deleted"));
+  Violation(Problem(fonts_, font, "deleted"));
   return extent;
 }
 
 void RecordingSystem::TextOut(DcId dc, FontId font, Color colour, Point at, std::string_view utf8) {
   Record(record::TextOut{dc, font, colour, at, std::string(utf8)});
   CheckDrawing(dc, false, false);
-  Violation(FontHandles.Problem(font, "deleted"));
+  Violation(Problem(fonts_, font, "deleted"));
 }
 
 }  // namespace sys::record

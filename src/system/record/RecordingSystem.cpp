@@ -12,17 +12,16 @@ namespace sys::record {
 
 namespace {
 
-template <class Id>
-void ListLive(std::ostringstream& out, std::string_view kind, const HandleTable<Id>& table) {
-  const auto& live = table.LiveHandles();
-  if (live.empty()) return;
+template <class Id, class State>
+void ListLive(std::ostringstream& out, std::string_view kind, const HandleTable<Id, State>& table) {
+  if (table.Empty()) return;
   if (out.tellp() > 0) out << "; ";
   out << kind << ": ";
   bool first = true;
-  for (const Id id : live) {
+  table.ForEach([&](Id id, const State& /*state*/) {
     out << (first ? "" : ", ") << HandleName(id);
     first = false;
-  }
+  });
 }
 
 const char* KindName(WindowState::Kinds kind) {
@@ -52,24 +51,18 @@ std::vector<Call> RecordingSystem::Since(std::size_t mark) const {
 
 std::string RecordingSystem::LiveObjects() const {
   std::ostringstream out;
-  ListLive(out, "windows", WindowHandles);
-  ListLive(out, "dcs", DcHandles);
-  ListLive(out, "pens", PenHandles);
-  ListLive(out, "brushes", BrushHandles);
-  ListLive(out, "fonts", FontHandles);
-  ListLive(out, "icons", IconHandles);
+  ListLive(out, "windows", windows_);
+  ListLive(out, "dcs", dcs_);
+  ListLive(out, "pens", pens_);
+  ListLive(out, "brushes", brushes_);
+  ListLive(out, "fonts", fonts_);
+  ListLive(out, "icons", icons_);
   return out.str();
 }
 
-const WindowState* RecordingSystem::Window(WindowId window) const {
-  const auto found = Windows.find(window);
-  return found == Windows.end() ? nullptr : &found->second;
-}
+const WindowState* RecordingSystem::Window(WindowId window) const { return windows_.Find(window); }
 
-const DcState* RecordingSystem::Dc(DcId dc) const {
-  const auto found = Dcs.find(dc);
-  return found == Dcs.end() ? nullptr : &found->second;
-}
+const DcState* RecordingSystem::Dc(DcId dc) const { return dcs_.Find(dc); }
 
 void RecordingSystem::Violation(const std::string& problem) {
   if (problem.empty()) return;
@@ -79,16 +72,16 @@ void RecordingSystem::Violation(const std::string& problem) {
 WindowState* RecordingSystem::UsableWindow(WindowId window,
                                            std::initializer_list<WindowState::Kinds> kinds,
                                            const char* needs) {
-  if (!WindowHandles.IsLive(window)) {
-    Violation(WindowHandles.Problem(window, "destroyed"));
+  WindowState* state = windows_.Find(window);
+  if (state == nullptr) {
+    Violation(Problem(windows_, window, "destroyed"));
     return nullptr;
   }
-  WindowState& state = Windows.at(window);
-  if (std::find(kinds.begin(), kinds.end(), state.Kind) == kinds.end()) {
-    Violation(HandleName(window) + " is " + KindName(state.Kind) + ", not " + needs);
+  if (std::find(kinds.begin(), kinds.end(), state->Kind) == kinds.end()) {
+    Violation(HandleName(window) + " is " + KindName(state->Kind) + ", not " + needs);
     return nullptr;
   }
-  return &state;
+  return state;
 }
 
 // --- screen and system values ------------------------------------------------
@@ -112,36 +105,34 @@ Color RecordingSystem::GetSysColor(SysColor which) {
 // --- windows -------------------------------------------------------------------
 
 WindowId RecordingSystem::CreateAppWindow(std::string_view title) {
-  const WindowId id = WindowHandles.Create();
-  Windows[id] = WindowState{.Kind = WindowState::Kinds::App, .Text = std::string(title)};
+  const WindowId id =
+      windows_.Add(WindowState{.Kind = WindowState::Kinds::App, .Text = std::string(title)});
   Record(record::CreateAppWindow{std::string(title), id});
   return id;
 }
 
 WindowId RecordingSystem::CreateTopWindow(const TopWindowParams& params) {
-  const WindowId id = WindowHandles.Create();
-  Windows[id] = WindowState{.Kind = WindowState::Kinds::Top,
-                            .Parent = params.Owner,
-                            .Text = params.Caption,
-                            .Outer = params.Position,
-                            .Client = params.ClientSize,
-                            .Background = params.Background};
+  const WindowId id = windows_.Add(WindowState{.Kind = WindowState::Kinds::Top,
+                                               .Parent = params.Owner,
+                                               .Text = params.Caption,
+                                               .Outer = params.Position,
+                                               .Client = params.ClientSize,
+                                               .Background = params.Background});
   Record(record::CreateTopWindow{params, id});
-  if (params.Owner != WindowId::None && !WindowHandles.IsLive(params.Owner)) {
-    Violation("owner " + WindowHandles.Problem(params.Owner, "destroyed"));
+  if (params.Owner != WindowId::None && !windows_.IsLive(params.Owner)) {
+    Violation("owner " + Problem(windows_, params.Owner, "destroyed"));
   }
   return id;
 }
 
 WindowId RecordingSystem::CreateChildWindow(WindowId parent, const Rect& bounds, Color background) {
-  const WindowId id = WindowHandles.Create();
-  Windows[id] = WindowState{.Kind = WindowState::Kinds::Child,
-                            .Parent = parent,
-                            .Bounds = bounds,
-                            .Background = background};
+  const WindowId id = windows_.Add(WindowState{.Kind = WindowState::Kinds::Child,
+                                               .Parent = parent,
+                                               .Bounds = bounds,
+                                               .Background = background});
   Record(record::CreateChildWindow{parent, bounds, background, id});
-  if (!WindowHandles.IsLive(parent)) {
-    Violation("parent " + WindowHandles.Problem(parent, "destroyed"));
+  if (!windows_.IsLive(parent)) {
+    Violation("parent " + Problem(windows_, parent, "destroyed"));
   }
   return id;
 }
@@ -155,18 +146,17 @@ void RecordingSystem::DestroyWindow(WindowId window) {
 // Like the platform, destroying a window destroys its child windows too. A
 // context still held on any of them is a fault of the caller.
 void RecordingSystem::DestroyWithChildren(WindowId window) {
-  for (const auto& [dc, state] : Dcs) {
+  dcs_.ForEach([&](DcId dc, const DcState& state) {
     if (state.Window == window) {
       Violation(HandleName(dc) + " of " + HandleName(window) + " is still held");
     }
-  }
+  });
   std::vector<WindowId> children;
-  for (const auto& [id, state] : Windows) {
+  windows_.ForEach([&](WindowId id, const WindowState& state) {
     if (state.Kind == WindowState::Kinds::Child && state.Parent == window) children.push_back(id);
-  }
+  });
   for (const WindowId child : children) DestroyWithChildren(child);
-  Windows.erase(window);
-  WindowHandles.Destroy(window);
+  windows_.Remove(window);
 }
 
 void RecordingSystem::SetWindowText(WindowId window, std::string_view utf8) {
@@ -179,8 +169,8 @@ void RecordingSystem::SetWindowText(WindowId window, std::string_view utf8) {
 void RecordingSystem::SetWindowIcon(WindowId window, IconId icon) {
   Record(record::SetWindowIcon{window, icon});
   WindowState* state = UsableWindow(window, kAnyWindow, "a window");
-  if (icon != IconId::None && !IconHandles.IsLive(icon)) {
-    Violation(IconHandles.Problem(icon, "destroyed"));
+  if (icon != IconId::None && !icons_.IsLive(icon)) {
+    Violation(Problem(icons_, icon, "destroyed"));
   } else if (state != nullptr) {
     state->Icon = icon;
   }
@@ -231,34 +221,34 @@ IconId RecordingSystem::LoadIcon(std::string_view name, std::string_view xpm) {
     Record(record::LoadIcon{std::string(name), xpm.size(), IconId::None});
     throw SystemError("icon \"" + std::string(name) + "\" is not an XPM image");
   }
-  const IconId id = IconHandles.Create();
+  const IconId id = icons_.Add();
   Record(record::LoadIcon{std::string(name), xpm.size(), id});
   return id;
 }
 
 void RecordingSystem::DestroyIcon(IconId icon) {
   Record(record::DestroyIcon{icon});
-  Violation(IconHandles.Problem(icon, "destroyed"));
-  IconHandles.Destroy(icon);
+  Violation(Problem(icons_, icon, "destroyed"));
+  icons_.Remove(icon);
 }
 
 // --- events --------------------------------------------------------------------
 
 bool RecordingSystem::PeekEvent(Event& out) {
-  if (Events.empty()) {
+  if (events_.empty()) {
     Record(record::PeekEvent{});
     return false;
   }
-  out = Events.front();
-  Events.pop_front();
+  out = events_.front();
+  events_.pop_front();
   Record(record::PeekEvent{out});
   return true;
 }
 
 void RecordingSystem::WaitEvent() {
   Record(record::WaitEvent{});
-  if (Events.empty() && OnWait) OnWait();
-  if (Events.empty()) throw std::logic_error("WaitEvent with an empty event queue");
+  if (events_.empty() && OnWait) OnWait();
+  if (events_.empty()) throw std::logic_error("WaitEvent with an empty event queue");
 }
 
 // --- time ----------------------------------------------------------------------

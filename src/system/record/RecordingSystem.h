@@ -17,11 +17,13 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "system/HandleTable.h"
 #include "system/System.h"
 #include "system/record/Calls.h"
-#include "system/record/HandleTable.h"
 
 namespace sys::record {
 
@@ -64,8 +66,8 @@ class RecordingSystem final : public System {
   // Called by WaitEvent when the queue is empty, to let a test push events.
   std::function<void()> OnWait;
   // Queues an event for PeekEvent, first in first out.
-  void PushEvent(const Event& event) { Events.push_back(event); }
-  [[nodiscard]] std::size_t PendingEvents() const { return Events.size(); }
+  void PushEvent(const Event& event) { events_.push_back(event); }
+  [[nodiscard]] std::size_t PendingEvents() const { return events_.size(); }
 
   // --- what a test reads ---------------------------------------------------
   std::vector<Call> Calls;
@@ -165,19 +167,46 @@ class RecordingSystem final : public System {
   void CheckDrawing(DcId dc, bool usesPen, bool usesBrush);
   void DestroyWithChildren(WindowId window);
   int CellHeightOf(const LogFont& font) const;
+  LogFont RequestOf(FontId font) const;
 
-  std::deque<Event> Events;
+  // Why `id` cannot be used, in words ("pen3 was already deleted"), or ""
+  // when it is live. `gone` is how this kind is let go: "deleted",
+  // "released", "destroyed".
+  template <class Id, class State>
+  static std::string Problem(const HandleTable<Id, State>& table, Id id, std::string_view gone);
+  static std::string_view Kind(WindowId) { return "window"; }
+  static std::string_view Kind(DcId) { return "device context"; }
+  static std::string_view Kind(PenId) { return "pen"; }
+  static std::string_view Kind(BrushId) { return "brush"; }
+  static std::string_view Kind(FontId) { return "font"; }
+  static std::string_view Kind(IconId) { return "icon"; }
 
-  HandleTable<WindowId> WindowHandles;
-  HandleTable<DcId> DcHandles;
-  HandleTable<PenId> PenHandles;
-  HandleTable<BrushId> BrushHandles;
-  HandleTable<FontId> FontHandles;
-  HandleTable<IconId> IconHandles;
+  std::deque<Event> events_;
 
-  std::map<WindowId, WindowState> Windows;  // live ones
-  std::map<DcId, DcState> Dcs;              // live ones
-  std::map<FontId, LogFont> Fonts;          // live ones
+  // The live handles of each kind, with what the fake remembers of them.
+  HandleTable<WindowId, WindowState> windows_;
+  HandleTable<DcId, DcState> dcs_;
+  HandleTable<PenId, std::monostate> pens_;
+  HandleTable<BrushId, std::monostate> brushes_;
+  HandleTable<FontId, LogFont> fonts_;
+  HandleTable<IconId, std::monostate> icons_;
 };
+
+template <class Id, class State>
+std::string RecordingSystem::Problem(const HandleTable<Id, State>& table, Id id,
+                                     std::string_view gone) {
+  using Handle = typename HandleTable<Id, State>::State;
+  switch (table.StateOf(id)) {
+    case Handle::Live:
+      return {};
+    case Handle::Zero:
+      return "no " + std::string(Kind(id)) + " given";
+    case Handle::Gone:
+      return HandleName(id) + " was already " + std::string(gone);
+    case Handle::NeverMade:
+      break;
+  }
+  return HandleName(id) + " was never created";
+}
 
 }  // namespace sys::record

@@ -1,13 +1,11 @@
-// Records behind the system layer's opaque handles. A handle is a counter
-// value that is never given out twice, so a stale handle can be told from a
-// live one; zero stays free for "none" and "stock".
+// The X11 backend's handle tables: the shared rule (system/HandleTable.h),
+// with a handle that is not alive taken as the caller's error.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <utility>
+
+#include "system/HandleTable.h"
 
 namespace sys::x11 {
 
@@ -24,35 +22,14 @@ inline void Expect(bool condition, const char* what) {
 }
 
 template <typename Id, typename Record>
-class HandleTable {
+class HandleTable : public sys::HandleTable<Id, Record> {
  public:
-  Id Add(Record record) {
-    const std::uint32_t id = ++last_;
-    items_.emplace(id, std::move(record));
-    return Id{id};
-  }
-  Record* Find(Id id) {
-    auto it = items_.find(static_cast<std::uint32_t>(id));
-    return it == items_.end() ? nullptr : &it->second;
-  }
   // `what` names the kind of handle for the message when it is not alive.
   Record& Get(Id id, const char* what) {
-    Record* record = Find(id);
+    Record* record = this->Find(id);
     if (record == nullptr) CallerError(what);
     return *record;
   }
-  void Remove(Id id) { items_.erase(static_cast<std::uint32_t>(id)); }
-  [[nodiscard]] bool Empty() const { return items_.empty(); }
-
-  // Visits (Id, Record&) in the order the handles were made.
-  template <typename Visit>
-  void ForEach(Visit visit) {
-    for (auto& [id, record] : items_) visit(Id{id}, record);
-  }
-
- private:
-  std::uint32_t last_ = 0;
-  std::map<std::uint32_t, Record> items_;
 };
 
 }  // namespace sys::x11

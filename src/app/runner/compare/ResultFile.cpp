@@ -79,7 +79,8 @@ const json& Runs(const std::string& path, const json& document) {
 }
 
 void ReadRuns(const std::string& path, const json& runs, TResult& result) {
-  for (const char* phase : kPhaseNames) result.Measures.push_back({phase, {}});
+  for (std::size_t p = 0; p < kPhaseCount; ++p)
+    result.Measures.push_back({Unit1::kRunPhases[p].Name, {}});
   result.Measures.push_back({"total", {}});
   std::vector<double> scores;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -91,7 +92,7 @@ void ReadRuns(const std::string& path, const json& runs, TResult& result) {
     if (!phases.is_object()) Fail(path, where + "field \"phases_us\" is not an object");
     for (std::size_t p = 0; p < kPhaseCount; ++p)
       result.Measures[p].Ms.push_back(
-          Milliseconds(path, phases, kPhaseNames[p], where + "phases_us: "));
+          Milliseconds(path, phases, Unit1::kRunPhases[p].Name, where + "phases_us: "));
     result.Measures.back().Ms.push_back(Milliseconds(path, run, "elapsed_us", where));
     if (run.contains("valid") && run["valid"] == false) ++result.InvalidRuns;
     if (run.contains("score") && run["score"].is_number())

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Fails the build on an #include that crosses the layers.
+
+Run by the build (target kolmira_include_check, part of `all`) as
+    check-includes.py <source tree>
+It reads every C++ file under src/, tests/ and perf/ and prints, for each
+forbidden include, "<file>:<line>: error: ..." and exits 1.
+
+Include roots already hide the headers of layers a target does not link
+(see cmake/IncludeRoots.cmake), but not the X libraries' headers, which live
+in /usr/include, nor a relative path ("../ui/Unit1.h"). This check covers
+all three, and its table below is the one statement of who may include what.
+"""
+import os
+import re
+import sys
+
+# The layer of an included header, by its path under src/ (longest prefix
+# first). "X11" is the X libraries: Xlib, Xft, fontconfig, Xpm, XTest, XRes.
+LAYERS = [
+    ("system/x11/", "x11"),
+    ("system/record/", "record"),
+    ("system/", "system"),
+    ("kcl/", "kcl"),
+    ("ui/", "program"),
+    ("bench/", "program"),
+    ("app/", "app"),
+]
+X11_PREFIXES = ("X11/", "fontconfig/", "ft2build.h", "freetype/")
+
+# What the files under each path may include (longest prefix wins). Headers
+# next to a test or perf file, outside src/, are its own and always allowed.
+RULES = [
+    # The layers: each uses its own headers and the layer below.
+    ("src/system/x11/", {"system", "x11", "X11"}),
+    ("src/system/record/", {"system", "record"}),
+    ("src/system/", {"system"}),
+    ("src/kcl/", {"system", "kcl"}),
+    ("src/ui/", {"kcl", "program"}),
+    ("src/bench/", {"kcl", "program"}),
+    ("src/app/", {"system", "kcl", "program", "app"}),
+    # The composition root is the one place that names the X11 backend.
+    ("src/app/Startup.cpp", {"system", "kcl", "program", "app", "x11"}),
+    # Unit tests run the program and the class library on the recording fake.
+    ("tests/unit/", {"system", "record", "kcl", "program", "app"}),
+    # X11 tests drive the backend and real servers; the error fixture is a
+    # program of its own built on the class library and the backend.
+    ("tests/x11/", {"system", "x11", "kcl", "program", "app", "X11"}),
+    # The floor is kolmira's workload in raw Xlib: the program's pure
+    # arithmetic (sweep path, score) and the runner's report, no class library.
+    ("perf/floor/", {"program", "app", "X11"}),
+    # The per-layer benchmarks: the class library on the null system, and
+    # Xlib's own cost.
+    ("perf/layers/", {"system", "record", "kcl", "X11"}),
+    # One run's calls on the recording fake, as the runner counts them.
+    ("perf/xtrace/", {"system", "record", "kcl", "program", "app"}),
+    # Start-up timing: bare Xlib and Xft against a private server.
+    ("perf/startup/", {"X11"}),
+    ("perf/common/", {"X11"}),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SOURCE_ENDINGS = (".cpp", ".cc", ".h", ".hpp")
+
+
+def rule_for(path):
+    best = None
+    for prefix, allowed in RULES:
+        if path.startswith(prefix) and (best is None or len(prefix) > len(best[0])):
+            best = (prefix, allowed)
+    return best
+
+
+def layer_of(tree, path, quote, name):
+    """The layer `name` belongs to, or None for a header of no layer."""
+    if quote == "<" and name.startswith(X11_PREFIXES):
+        return "X11"
+    candidates = [os.path.join(tree, "src", name)]
+    if quote == '"':
+        # A quoted include is looked for next to the including file first.
+        candidates.insert(0, os.path.join(tree, os.path.dirname(path), name))
+    src = os.path.join(tree, "src") + os.sep
+    for candidate in candidates:
+        if os.path.isfile(candidate):
+            real = os.path.normpath(candidate)
+            if not real.startswith(src):
+                return None  # the test's or tool's own header
+            inside = real[len(src):].replace(os.sep, "/")
+            for prefix, layer in LAYERS:
+                if inside.startswith(prefix):
+                    return layer
+            return None
+    return None
+
+
+def check_file(tree, path):
+    rule = rule_for(path)
+    if rule is None:
+        return []
+    prefix, allowed = rule
+    faults = []
+    with open(os.path.join(tree, path), encoding="utf-8", errors="replace") as source:
+        for number, line in enumerate(source, 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            quote, name = match.groups()
+            layer = layer_of(tree, path, quote, name)
+            if layer is not None and layer not in allowed:
+                shown = f'"{name}"' if quote == '"' else f"<{name}>"
+                faults.append(
+                    f"{path}:{number}: error: {shown} belongs to {layer}; files in {prefix}"
+                    f" may include only {', '.join(sorted(allowed))}"
+                    " (rules: cmake/check-includes.py)")
+    return faults
+
+
+def main():
+    tree = os.path.abspath(sys.argv[1])
+    faults = []
+    for top in ("src", "tests", "perf"):
+        for folder, dirs, files in os.walk(os.path.join(tree, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_ENDINGS):
+                    path = os.path.relpath(os.path.join(folder, name), tree).replace(os.sep, "/")
+                    faults += check_file(tree, path)
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    if faults:
+        print(f"include check: {len(faults)} forbidden include(s)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

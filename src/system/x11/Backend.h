@@ -3,6 +3,9 @@
 //   Backend.cpp        opening, closing, screen values
 //   Windows.cpp        creating and destroying windows, names, hints
 //   WindowManager.cpp  showing, focus, moves, frame extents
+//   MoveAnswers.cpp    how a manager answered a move; reading the position back
+//   Visibility.cpp     whether a window is mapped and uncovered
+//   WindowLoss.cpp     a window destroyed by another client; the health record
 //   Events.cpp         the event queue and translation
 //   DeviceContext.cpp  contexts, pens, brushes, clipping
 //   Drawing.cpp        the drawing calls
@@ -57,6 +60,19 @@ struct WindowRecord {
   Size Client;
   FrameExtents Frame;
   IconId Icon{};
+  // Added to the position a move asks for, so that the frame's corner lands
+  // where the caller wants it (a manager without EWMH that puts its frame's
+  // inside there: its border width). See SetWindowPos.
+  Point MoveBias;
+  // False once a move went unanswered or was refused: the next moves do not
+  // wait for the manager, until the event queue is read again (a run ends)
+  // or a move is found carried out.
+  bool AwaitMoves = true;
+  // As the server last reported them (events handled or still queued).
+  bool Mapped = false;
+  int Visibility = VisibilityFullyObscured;
+  // Destroyed by another client; no more requests name it.
+  bool Lost = false;
 };
 
 struct PenRecord {
@@ -162,6 +178,9 @@ class Backend final : public System {
 
   std::uint32_t GetTickCount() override;
 
+  Health GetHealth() override;
+  bool IsFullyVisible(WindowId window) override;
+
  private:
   Display* X() const { return display_.Get(); }
   const Atoms& A() const { return display_.KnownAtoms(); }
@@ -186,7 +205,8 @@ class Backend final : public System {
   void ShowTopWindow(WindowRecord& window, ShowCmd how);
   void MapAndWait(WindowRecord& window);
   bool ReadFrameExtents(WindowRecord& window);  // false: the manager has not set them
-  void MeasureFrame(WindowRecord& window);
+  // Returns the frame's border width.
+  int MeasureFrame(WindowRecord& window);
   Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
   void SetFocusIfViewable(::Window xid, int revertTo);
   // Takes events that `wanted` picks (others stay queued, in order) and
@@ -194,8 +214,41 @@ class Backend final : public System {
   // Returns whether `done` said yes in time.
   void AwaitConfigure(WindowRecord& window,
                       const std::function<bool(const XConfigureEvent&)>& done);
+  // Whether the window's moves go through a manager: one that announces
+  // itself (EWMH), or one that reparented it into a frame.
+  bool IsManaged(const WindowRecord& window);
+  bool ManagerSetsFrameExtents();
+  void NoteReparenting(WindowRecord& window);
   bool WaitForEvents(const std::function<bool(const XEvent&)>& wanted,
                      const std::function<bool(const XEvent&)>& done, int timeoutMs);
+
+  // MoveAnswers.cpp
+  enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered };
+  void ConfirmMove(WindowRecord& window, Point target, unsigned long request);
+  MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point target, unsigned long request,
+                             int timeoutMs);
+  bool ReadBackOuter(WindowRecord& window);  // one round trip; false: the window is gone
+  void ResumeAwaitingMoves();
+
+  // Visibility.cpp
+  void NoteMapping(WindowRecord& window, const XEvent& event);
+  void NoteQueuedMapping();
+
+  // WindowLoss.cpp
+  // Whether `xid` is one of our live windows; if so, records its top-level
+  // window as lost and applies the end policy. Makes no Xlib call: the error
+  // handler calls it.
+  bool ClaimLostWindow(::Window xid);
+  // A DestroyNotify of one of our live windows: another client did it
+  // (ours are forgotten before they are destroyed).
+  bool IsLossEvent(const XEvent& event) const;
+  // WaitForEvents that also takes the DestroyNotify of `xid`; its loss ends
+  // the wait (false).
+  bool WaitForEventsOrLoss(::Window xid, const std::function<bool(const XEvent&)>& wanted,
+                           const std::function<bool(const XEvent&)>& done, int timeoutMs);
+  // Frees what the backend holds for a lost window, whose server side is
+  // gone, without naming it in a request.
+  void ForgetLostWindow(WindowId id);
 
   // Events.cpp
   bool Translate(const XEvent& event, Event& out);
@@ -226,6 +279,8 @@ class Backend final : public System {
   PenRecord stockPen_;
   BrushRecord stockBrush_;
   std::string hostName_;
+  Health health_;
+  bool movesUnanswered_ = false;  // some window's AwaitMoves is false
 };
 
 }  // namespace sys::x11

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "system/System.h"
+#include "system/x11/WindowLoss.h"
 #include "system/x11/X11System.h"
 
 namespace sys::x11 {
@@ -32,6 +33,8 @@ Display* g_trapDisplay = nullptr;
 int g_trappedCode = 0;
 
 int OnProtocolError(Display* display, XErrorEvent* error) {
+  // Another client destroyed one of our windows: news, not a fault.
+  if (ClaimWindowLossError(display, *error)) return 0;
   if (display == g_trapDisplay) {
     if (g_trappedCode == 0) g_trappedCode = error->error_code;
     return 0;

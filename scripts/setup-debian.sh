@@ -12,6 +12,8 @@ packages=(
   fonts-ipafont-gothic
   # tests and headless runs: a virtual screen, a window manager, inspection
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
+  # the tests' other desktops: metacity, twm, and weston with its Xwayland
+  metacity twm weston xwayland
   # the performance scripts in perf/ read the runners' JSON with python3
   python3
 )

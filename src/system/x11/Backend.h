@@ -242,6 +242,10 @@ class Backend final : public System {
   // A DestroyNotify of one of our live windows: another client did it
   // (ours are forgotten before they are destroyed).
   bool IsLossEvent(const XEvent& event) const;
+  // Acts on a loss already queued, before the events ahead of it are
+  // dispatched: those (an unmap's focus change, say) would have the program
+  // draw on a window the server no longer has.
+  void NoteQueuedLoss();
   // WaitForEvents that also takes the DestroyNotify of `xid`; its loss ends
   // the wait (false).
   bool WaitForEventsOrLoss(::Window xid, const std::function<bool(const XEvent&)>& wanted,

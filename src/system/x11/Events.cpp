@@ -52,6 +52,7 @@ bool IsTopLevel(const WindowRecord& window) {
 bool Backend::PeekEvent(Event& out) {
   // Reading events again ends a run: moves wait for the manager again.
   ResumeAwaitingMoves();
+  NoteQueuedLoss();
   // QueuedAfterFlush sends our requests and reads what has arrived, without
   // blocking.
   while (XEventsQueued(X(), QueuedAfterFlush) > 0) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "system/x11/Backend.h"
 
@@ -69,6 +70,26 @@ bool Backend::ClaimLostWindow(::Window xid) {
     if (ancestor == top) window.Lost = true;
   });
   return true;
+}
+
+namespace {
+
+// Copies the queue's DestroyNotify events, taking none off it: no Xlib call
+// may be made in here.
+Bool CopyDestroyed(Display*, XEvent* event, XPointer arg) {
+  if (event->type == DestroyNotify) {
+    reinterpret_cast<std::vector<::Window>*>(arg)->push_back(event->xdestroywindow.window);
+  }
+  return False;
+}
+
+}  // namespace
+
+void Backend::NoteQueuedLoss() {
+  std::vector<::Window> destroyed;
+  XEvent unused;
+  XCheckIfEvent(X(), &unused, CopyDestroyed, reinterpret_cast<XPointer>(&destroyed));
+  for (::Window xid : destroyed) ClaimLostWindow(xid);
 }
 
 bool Backend::IsLossEvent(const XEvent& event) const {

@@ -154,6 +154,8 @@ class XClient {
   std::map<std::string, int> ResourceCounts(Xid window) const;
 
  private:
+  std::vector<Xid> FindWindowsUncounted(const WindowQuery& query) const;
+
   _XDisplay* dpy_ = nullptr;
 };
 

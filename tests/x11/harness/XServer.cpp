@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -57,6 +58,11 @@ bool ManagesAWindow(::Display* dpy) {
   XSetWindowAttributes attributes{};
   const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 8, 8, 0, CopyFromParent,
                                      InputOutput, CopyFromParent, 0, &attributes);
+  // Placed by us: twm would otherwise grab the server until someone clicks
+  // where the window goes.
+  XSizeHints hints{};
+  hints.flags = USPosition;
+  XSetWMNormalHints(dpy, probe, &hints);
   XMapWindow(dpy, probe);
   XSync(dpy, False);
   const Atom wmState = XInternAtom(dpy, "WM_STATE", False);

@@ -4,6 +4,7 @@
 // with where it stays). Where moves are honoured the frame's corner is at
 // (0, 0) before and after a run and the run carries out exactly the tour;
 // where they are not, the run ends quickly and the backend counts them.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -19,21 +20,27 @@ namespace {
 using namespace std::chrono_literals;
 using testx::Desktop;
 
+enum class State { Normal, Fullscreen, Shaded };
+
 struct DesktopCase {
   Desktop desktop;
-  bool fullscreen;
+  State state;
   bool movesHonoured;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<DesktopCase>& info) {
-  return testx::DesktopName(info.param.desktop) + (info.param.fullscreen ? "Fullscreen" : "");
+  const char* states[] = {"", "Fullscreen", "Shaded"};
+  return testx::DesktopName(info.param.desktop) + states[static_cast<int>(info.param.state)];
 }
 
 const DesktopCase kDesktops[] = {
-    {Desktop::NoManager, false, true}, {Desktop::Openbox, false, true},
-    {Desktop::Metacity, false, true},  {Desktop::Twm, false, true},
-    {Desktop::Weston, false, false},   {Desktop::Openbox, true, false},
+    {Desktop::NoManager, State::Normal, true}, {Desktop::Openbox, State::Normal, true},
+    {Desktop::Metacity, State::Normal, true},  {Desktop::Twm, State::Normal, true},
+    {Desktop::Weston, State::Normal, false},   {Desktop::Openbox, State::Fullscreen, false},
 };
+// A shaded window shows no client area to click; the backend alone is
+// checked there.
+const DesktopCase kShaded{Desktop::Openbox, State::Shaded, false};
 
 // Where every refused move waited out its bound, a run took 35 s.
 constexpr auto kQuickRun = 10s;
@@ -44,7 +51,7 @@ class DesktopRunTest : public RunFixture, public ::testing::WithParamInterface<D
  protected:
   void SetUp() override {
     Launch(GetParam().desktop);
-    if (GetParam().fullscreen) MakeFullscreen();
+    if (GetParam().state == State::Fullscreen) MakeFullscreen();
   }
   // weston places X windows itself and moves them where it likes.
   bool PlacesItself() const { return GetParam().desktop == Desktop::Weston; }
@@ -106,16 +113,20 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   system.ShowWindow(window, sys::ShowCmd::Normal);
   const auto native = client_->WaitForWindow({.title = "tour"});
   ASSERT_TRUE(native);
-  if (GetParam().fullscreen) {
-    client_->SendClientMessage(
-        client_->Root(), *native, "_NET_WM_STATE",
-        {1, static_cast<long>(client_->InternAtom("_NET_WM_STATE_FULLSCREEN")), 0, 1});
+  const State state = GetParam().state;
+  if (state != State::Normal) {
+    const char* name =
+        state == State::Fullscreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_SHADED";
+    client_->SendClientMessage(client_->Root(), *native, "_NET_WM_STATE",
+                               {1, static_cast<long>(client_->InternAtom(name)), 0, 1});
     ASSERT_TRUE(testx::WaitUntil([&] {
       const auto states = client_->Atoms(*native, "_NET_WM_STATE");
-      return states && !states->empty();
+      return states && std::find(states->begin(), states->end(), name) != states->end();
     }));
   }
-  EXPECT_TRUE(testx::WaitUntil([&] { return system.IsFullyVisible(window); }));
+  // A shaded window's client is unmapped.
+  const bool shown = state != State::Shaded;
+  EXPECT_TRUE(testx::WaitUntil([&] { return system.IsFullyVisible(window) == shown; }));
   sys::Event event;
   while (system.PeekEvent(event)) {
   }
@@ -136,7 +147,10 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   EXPECT_EQ(sys::x11::X11ProtocolErrorCount(), errorsBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBackendTest, ::testing::ValuesIn(kDesktops), CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBackendTest,
+                         ::testing::Values(kDesktops[0], kDesktops[1], kDesktops[2], kDesktops[3],
+                                           kDesktops[4], kDesktops[5], kShaded),
+                         CaseName);
 
 }  // namespace
 }  // namespace kolmira_x11_test

@@ -17,6 +17,8 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
   # the install test: the desktop entry and the manual pages are checked
   desktop-file-utils groff-base
+  # the tests' other desktops: metacity, twm, and weston with its Xwayland
+  metacity twm weston xwayland
   # the build's include check (cmake/check-includes.py), and the performance
   # scripts in perf/ that read the runners' JSON
   python3

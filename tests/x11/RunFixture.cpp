@@ -73,7 +73,17 @@ std::string ServerName(const ::testing::TestParamInfo<bool>& info) {
 }
 
 void RunFixture::Launch(bool withWindowManager) {
-  server_ = std::make_unique<testx::XServer>(withWindowManager);
+  Launch(withWindowManager ? testx::Desktop::Openbox : testx::Desktop::NoManager);
+}
+
+Corner RunFixture::FrameCorner() {
+  const Box frame = X().VisibleFrame(main_);
+  return {frame.x, frame.y};
+}
+
+void RunFixture::Launch(testx::Desktop desktop) {
+  server_ = std::make_unique<testx::XServer>(desktop);
+  const bool placesItself = desktop == testx::Desktop::Weston;
   client_ = std::make_unique<testx::XClient>(server_->Display());
   digits_ = std::make_unique<DigitReader>(*client_, 64, kLabel1.width, kLabel1.height);
   program_ = std::make_unique<testx::Program>(server_->Display());
@@ -98,12 +108,13 @@ void RunFixture::Launch(bool withWindowManager) {
     ASSERT_TRUE(testx::WaitUntil([&] { return X().WmState(main_) == 1; }));
   }
   frame_ = X().Frame(main_);
-  ASSERT_TRUE(testx::WaitUntil([&] {
-    const Box outer = X().OuterGeometry(main_);
-    return outer.x == 0 && outer.y == 0;
-  })) << "the window is at "
-      << X().OuterGeometry(main_);
-  ASSERT_TRUE(testx::WaitUntil([&] { return X().HasFocus(main_); })) << "no keyboard focus";
+  if (!placesItself) {
+    ASSERT_TRUE(testx::WaitUntil([&] {
+      return FrameCorner() == Corner{0, 0};
+    })) << "the window is at "
+        << FrameCorner();
+    ASSERT_TRUE(testx::WaitUntil([&] { return X().HasFocus(main_); })) << "no keyboard focus";
+  }
   ASSERT_TRUE(testx::WaitUntil([&] { return Read(kLabel1).Count(kWhite) > 0; }))
       << "Label1 was never painted";
 
@@ -112,6 +123,24 @@ void RunFixture::Launch(bool withWindowManager) {
   if (frame_ != main_) XSelectInput(dpy, main_, StructureNotifyMask);
   XSelectInput(dpy, button_, StructureNotifyMask);
   X().Sync();
+  const Box frame = X().OuterGeometry(main_);
+  corner_ = FrameCorner();
+  frameOffset_ = {corner_.x - frame.x, corner_.y - frame.y};
+}
+
+void RunFixture::MakeFullscreen() {
+  X().SendClientMessage(X().Root(), main_, "_NET_WM_STATE",
+                        {1, static_cast<long>(X().InternAtom("_NET_WM_STATE_FULLSCREEN")), 0, 1});
+  ASSERT_TRUE(testx::WaitUntil([&] {
+    const auto states = X().Atoms(main_, "_NET_WM_STATE");
+    return states &&
+           std::find(states->begin(), states->end(), "_NET_WM_STATE_FULLSCREEN") != states->end();
+  })) << "the manager did not make the window fullscreen";
+  X().Sync();
+  Poll();
+  const Box frame = X().OuterGeometry(main_);
+  corner_ = FrameCorner();
+  frameOffset_ = {corner_.x - frame.x, corner_.y - frame.y};
 }
 
 void RunFixture::TearDown() {
@@ -154,7 +183,7 @@ void RunFixture::Poll() {
       case ConfigureNotify: {
         // Only the top level's own event gives root coordinates.
         if (about != frame_ || event.xconfigure.event != frame_) break;
-        const Corner at{event.xconfigure.x, event.xconfigure.y};
+        const Corner at{event.xconfigure.x + frameOffset_.x, event.xconfigure.y + frameOffset_.y};
         if (at == corner_) break;
         corner_ = at;
         log_.push_back({Sight::Moved, at});
@@ -259,8 +288,7 @@ void RunFixture::ExpectRestored() {
   const Box client = X().ClientGeometry(main_);
   const Box button = X().ClientGeometry(button_);
   EXPECT_EQ((Box{button.x - client.x, button.y - client.y, button.width, button.height}), kButton);
-  const Box outer = X().OuterGeometry(main_);
-  EXPECT_EQ((Corner{outer.x, outer.y}), (Corner{0, 0}));
+  EXPECT_EQ(FrameCorner(), (Corner{0, 0}));
 
   EXPECT_TRUE(Read(kArrow).All(kBlack)) << "the arrow is back";
   for (const Box& label : {kLabel3, kLabel4, kLabel5}) {

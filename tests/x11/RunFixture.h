@@ -71,13 +71,20 @@ struct Sighting {
 class RunFixture : public ::testing::Test {
  protected:
   // Starts the server and the program, and returns once the window is shown
-  // at (0, 0), painted, and has the keyboard focus.
+  // at (0, 0), painted, and has the keyboard focus. Under weston, which
+  // places X windows itself, only once it is shown and painted.
   void Launch(bool withWindowManager);
+  void Launch(testx::Desktop desktop);
+  // Has the manager make the window fullscreen, and returns once it is.
+  void MakeFullscreen();
   void TearDown() override;
 
   testx::XClient& X() { return *client_; }
   testx::Program& Kolmira() { return *program_; }
   bool Managed() const { return server_->HasWindowManager(); }
+  testx::Desktop Kind() const { return server_->Kind(); }
+  // Where the frame's outer corner is, as the manager shows it.
+  Corner FrameCorner();
   Xid Main() const { return main_; }
   testx::PixelGrid Read(const Box& box) { return client_->ReadWindow(main_, box); }
 
@@ -116,7 +123,8 @@ class RunFixture : public ::testing::Test {
   std::unique_ptr<DigitReader> digits_;
   std::unique_ptr<testx::Program> program_;
   Xid main_ = 0;
-  Xid frame_ = 0;  // the top-level window: the manager's frame, else main_
+  Xid frame_ = 0;       // the top-level window: the manager's frame, else main_
+  Corner frameOffset_;  // from frame_'s corner to the visible frame's
   Xid button_ = 0;
   Corner corner_;
   std::vector<Sighting> log_;

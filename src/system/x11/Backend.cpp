@@ -1,15 +1,16 @@
 // Opening and closing the backend, and the screen's values.
 #include "system/x11/Backend.h"
 
-#include "system/SysColors.h"
-
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
+#include "system/SysColors.h"
+#include "system/x11/WindowLoss.h"
 #include "system/x11/X11System.h"
 
 namespace sys::x11 {
@@ -18,8 +19,7 @@ std::unique_ptr<System> OpenX11System(const char* displayName, const EndPolicy& 
   return std::make_unique<Backend>(displayName, policy);
 }
 
-Backend::Backend(const char* displayName, const EndPolicy& policy)
-    : display_(displayName, policy) {
+Backend::Backend(const char* displayName, const EndPolicy& policy) : display_(displayName, policy) {
   stockPen_.Pen = LogPen{PenStyle::Solid, 1, 0x000000};
   stockPen_.Pixel = display_.Pixel(stockPen_.Pen.Colour);
   stockBrush_.Brush = LogBrush{BrushStyle::Solid, 0xFFFFFF};
@@ -30,9 +30,13 @@ Backend::Backend(const char* displayName, const EndPolicy& policy)
   // without XKB, KeyRepeat.cpp pairs each repeat's release with its press.
   Bool supported = False;
   detectableRepeat_ = XkbSetDetectableAutoRepeat(X(), True, &supported) == True && supported;
+  WatchWindowLoss(X(), [this](XID xid) { return ClaimLostWindow(xid); });
 }
 
 Backend::~Backend() {
+  // What hung on a window another client destroyed is gone with it.
+  std::optional<ErrorTrap> lost;
+  if (health_.WindowLost) lost.emplace(X());
   dcs_.ForEach([this](DcId, DcRecord& dc) { FreeDc(dc); });
   fonts_.ForEach([this](FontId, XftFont*& font) { XftFontClose(X(), font); });
   icons_.ForEach([this](IconId, IconRecord& icon) {
@@ -42,9 +46,11 @@ Backend::~Backend() {
   // Children go with their top-level window; destroying one after its
   // parent would name a window that no longer exists.
   windows_.ForEach([this](WindowId, WindowRecord& window) {
-    if (window.Role != WindowRole::Child) XDestroyWindow(X(), window.Xid);
+    if (window.Role != WindowRole::Child && !window.Lost) XDestroyWindow(X(), window.Xid);
   });
   XSync(X(), False);
+  if (lost) lost->Finish();
+  UnwatchWindowLoss(X());
 }
 
 WindowId Backend::Track(WindowRecord record) {

@@ -3,6 +3,9 @@
 //   Backend.cpp        opening, closing, screen values
 //   Windows.cpp        creating and destroying windows, names, hints
 //   WindowManager.cpp  showing, focus, moves, frame extents
+//   MoveAnswers.cpp    how a manager answered a move; reading the position back
+//   Visibility.cpp     whether a window is mapped and uncovered
+//   WindowLoss.cpp     a window destroyed by another client; the health record
 //   Events.cpp         the event queue and translation
 //   KeyRepeat.cpp      a held key's auto-repeat told from presses
 //   DeviceContext.cpp  contexts, pens, brushes, clipping
@@ -11,7 +14,6 @@
 //   Glyphs.cpp         characters no font has
 //   Icon.cpp           icons (libXpm, _NET_WM_ICON)
 //   Tick.cpp           the millisecond tick
-//   Health.cpp         what went wrong since the connection opened
 //   DisplayInfo.cpp    what the backend runs on: server, screen, manager, font file
 //
 // Not done: colormapped visuals (the display must have a TrueColor default
@@ -63,6 +65,19 @@ struct WindowRecord {
   Size Client;
   FrameExtents Frame;
   IconId Icon{};
+  // Added to the position a move asks for, so that the frame's corner lands
+  // where the caller wants it (a manager without EWMH that puts its frame's
+  // inside there: its border width). See SetWindowPos.
+  Point MoveBias;
+  // False once a move went unanswered or was refused: the next moves do not
+  // wait for the manager, until the event queue is read again (a run ends)
+  // or a move is found carried out.
+  bool AwaitMoves = true;
+  // As the server last reported them (events handled or still queued).
+  bool Mapped = false;
+  int Visibility = VisibilityFullyObscured;
+  // Destroyed by another client; no more requests name it.
+  bool Lost = false;
 };
 
 struct PenRecord {
@@ -172,6 +187,7 @@ class Backend final : public System {
   Health GetHealth() override;
   DisplayInfo GetDisplayInfo() override;
   std::string GetFontFile(FontId font) override;
+  bool IsFullyVisible(WindowId window) override;
 
  private:
   Display* X() const { return display_.Get(); }
@@ -197,7 +213,8 @@ class Backend final : public System {
   void ShowTopWindow(WindowRecord& window, ShowCmd how);
   void MapAndWait(WindowRecord& window);
   bool ReadFrameExtents(WindowRecord& window);  // false: the manager has not set them
-  void MeasureFrame(WindowRecord& window);
+  // Returns the frame's border width.
+  int MeasureFrame(WindowRecord& window);
   Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
   void SetFocusIfViewable(::Window xid, int revertTo);
   // Takes events that `wanted` picks (others stay queued, in order) and
@@ -205,8 +222,45 @@ class Backend final : public System {
   // Returns whether `done` said yes in time.
   void AwaitConfigure(WindowRecord& window,
                       const std::function<bool(const XConfigureEvent&)>& done);
+  // Whether the window's moves go through a manager: one that announces
+  // itself (EWMH), or one that reparented it into a frame.
+  bool IsManaged(const WindowRecord& window);
+  bool ManagerSetsFrameExtents();
+  void NoteReparenting(WindowRecord& window);
   bool WaitForEvents(const std::function<bool(const XEvent&)>& wanted,
                      const std::function<bool(const XEvent&)>& done, int timeoutMs);
+
+  // MoveAnswers.cpp
+  enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered };
+  void ConfirmMove(WindowRecord& window, Point target, unsigned long request);
+  MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point target, unsigned long request,
+                             int timeoutMs);
+  bool ReadBackOuter(WindowRecord& window);  // one round trip; false: the window is gone
+  void ResumeAwaitingMoves();
+
+  // Visibility.cpp
+  void NoteMapping(WindowRecord& window, const XEvent& event);
+  void NoteQueuedMapping();
+
+  // WindowLoss.cpp
+  // Whether `xid` is one of our live windows; if so, records its top-level
+  // window as lost and applies the end policy. Makes no Xlib call: the error
+  // handler calls it.
+  bool ClaimLostWindow(::Window xid);
+  // A DestroyNotify of one of our live windows: another client did it
+  // (ours are forgotten before they are destroyed).
+  bool IsLossEvent(const XEvent& event) const;
+  // Acts on a loss already queued, before the events ahead of it are
+  // dispatched: those (an unmap's focus change, say) would have the program
+  // draw on a window the server no longer has.
+  void NoteQueuedLoss();
+  // WaitForEvents that also takes the DestroyNotify of `xid`; its loss ends
+  // the wait (false).
+  bool WaitForEventsOrLoss(::Window xid, const std::function<bool(const XEvent&)>& wanted,
+                           const std::function<bool(const XEvent&)>& done, int timeoutMs);
+  // Frees what the backend holds for a lost window, whose server side is
+  // gone, without naming it in a request.
+  void ForgetLostWindow(WindowId id);
 
   // Events.cpp
   bool Translate(const XEvent& event, Event& out);
@@ -249,6 +303,8 @@ class Backend final : public System {
   std::set<std::uint32_t> reportedGlyphs_;  // named on standard error already
   HeldKeys heldKeys_;
   bool detectableRepeat_ = false;  // the server sends no release for a repeat
+  Health health_;
+  bool movesUnanswered_ = false;  // some window's AwaitMoves is false
 };
 
 }  // namespace sys::x11

@@ -50,6 +50,9 @@ bool IsTopLevel(const WindowRecord& window) {
 }  // namespace
 
 bool Backend::PeekEvent(Event& out) {
+  // Reading events again ends a run: moves wait for the manager again.
+  ResumeAwaitingMoves();
+  NoteQueuedLoss();
   // QueuedAfterFlush sends our requests and reads what has arrived, without
   // blocking.
   while (XEventsQueued(X(), QueuedAfterFlush) > 0) {
@@ -61,6 +64,7 @@ bool Backend::PeekEvent(Event& out) {
 }
 
 void Backend::WaitEvent() {
+  ResumeAwaitingMoves();
   XFlush(X());
   // The socket may carry replies or errors only; sleep until an event is
   // queued. No timeout: nothing here needs waking but the server.
@@ -153,6 +157,15 @@ bool Backend::Translate(const XEvent& event, Event& out) {
       return TranslateProperty(id, window, event.xproperty, out);
     case ReparentNotify:
       NoteStructure(window, event);
+      return false;
+    case MapNotify:
+    case UnmapNotify:
+    case VisibilityNotify:
+      NoteMapping(window, event);
+      return false;
+    case DestroyNotify:
+      // Ours are forgotten before they are destroyed: another client did it.
+      if (event.xdestroywindow.window == window.Xid) ClaimLostWindow(window.Xid);
       return false;
     default:
       return false;

@@ -17,8 +17,9 @@ namespace {
 
 // How long a manager may take to map and frame a window.
 constexpr int kMapTimeoutMs = 2000;
-// How long a manager may take to move or resize one; openbox needs 0.5 to
-// 1.5 ms. A manager that refuses costs this much once per call.
+// How long a manager may take to resize one; openbox needs 0.5 to 1.5 ms.
+// A manager that refuses costs this much once per call. (Moves have their
+// own rules: MoveAnswers.cpp.)
 constexpr int kConfigureTimeoutMs = 250;
 
 using EventTest = std::function<bool(const XEvent&)>;
@@ -47,6 +48,7 @@ bool Backend::WaitForEvents(const EventTest& wanted, const EventTest& done, int 
 
 void Backend::ShowWindow(WindowId id, ShowCmd how) {
   WindowRecord& window = WindowOf(id);
+  if (window.Lost) return;
   switch (window.Role) {
     case WindowRole::App:
       // The group leader stays unmapped whatever is asked: X task bars list
@@ -121,10 +123,13 @@ void Backend::MapAndWait(WindowRecord& window) {
   window.Managed = managed;
 
   bool mapped = false;
-  bool framed = !managed;
+  // A manager that does not list _NET_FRAME_EXTENTS (weston) never sets
+  // them: waiting for them would only wait out the bound.
+  bool framed = !managed || !ManagerSetsFrameExtents();
   const ::Window xid = window.Xid;
   const ::Atom extents = A().NetFrameExtents;
-  const bool done = WaitForEvents(
+  const bool done = WaitForEventsOrLoss(
+      xid,
       [xid, extents](const XEvent& event) {
         if (event.xany.window != xid) return false;
         return event.type == MapNotify || event.type == ReparentNotify ||
@@ -135,14 +140,17 @@ void Backend::MapAndWait(WindowRecord& window) {
         if (event.type == PropertyNotify) framed = framed || ReadFrameExtents(window);
         if (event.type == MapNotify) {
           mapped = true;
+          window.Mapped = true;
           // The manager may have set the extents before we asked to map.
           framed = framed || ReadFrameExtents(window);
         }
         return mapped && framed;
       },
       kMapTimeoutMs);
-  if (managed && !framed) MeasureFrame(window);
-  if (done && managed) {
+  if (window.Lost) return;
+  if (!managed) NoteReparenting(window);
+  if (window.Managed && !framed) MeasureFrame(window);
+  if (done && window.Managed) {
     int x = 0;
     int y = 0;
     ::Window child = 0;
@@ -151,6 +159,40 @@ void Backend::MapAndWait(WindowRecord& window) {
     window.Outer = {x - (framedByParent ? window.Frame.Left : 0),
                     y - (framedByParent ? window.Frame.Top : 0)};
   }
+}
+
+// A manager without EWMH (twm) says nothing of itself, but it reparents the
+// windows it manages into its frames: the client's parent tells.
+void Backend::NoteReparenting(WindowRecord& window) {
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(X(), window.Xid, &root, &parent, &children, &count) == 0) return;
+  if (children != nullptr) XFree(children);
+  window.XParent = parent;
+  window.Managed = parent != root;
+  window.MoveBias = {};
+  if (!window.Managed) return;
+  // Such a manager (twm does) takes a move's position for its frame's
+  // inside, the frame's border outside it, whatever the gravity: ask that
+  // much further for the frame's outer corner to land where it is wanted.
+  const int border = MeasureFrame(window);
+  window.MoveBias = {border, border};
+}
+
+bool Backend::ManagerSetsFrameExtents() {
+  const ::Atom supported = XInternAtom(X(), "_NET_SUPPORTED", False);
+  const std::vector<long> atoms = display_.GetProperty32(display_.Root(), supported, XA_ATOM);
+  return std::find(atoms.begin(), atoms.end(), static_cast<long>(A().NetFrameExtents)) !=
+         atoms.end();
+}
+
+bool Backend::IsManaged(const WindowRecord& window) {
+  if (!window.Managed) return false;
+  // A manager that announces itself, or the frame of one that does not;
+  // a manager that quits puts its windows back on the root.
+  return window.XParent != display_.Root() || display_.HasWindowManager();
 }
 
 bool Backend::ReadFrameExtents(WindowRecord& window) {
@@ -162,7 +204,7 @@ bool Backend::ReadFrameExtents(WindowRecord& window) {
   return true;
 }
 
-void Backend::MeasureFrame(WindowRecord& window) {
+int Backend::MeasureFrame(WindowRecord& window) {
   // A manager without _NET_FRAME_EXTENTS: the frame is the ancestor that is
   // a child of the root; measure how far it reaches out of the client.
   ::Window frame = window.Xid;
@@ -171,13 +213,13 @@ void Backend::MeasureFrame(WindowRecord& window) {
     ::Window parent = 0;
     ::Window* children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(X(), frame, &root, &parent, &children, &count) == 0) return;
+    if (XQueryTree(X(), frame, &root, &parent, &children, &count) == 0) return 0;
     if (children != nullptr) XFree(children);
     if (parent == root || parent == 0) break;
     frame = parent;
   }
   window.Frame = {};
-  if (frame == window.Xid) return;
+  if (frame == window.Xid) return 0;
   ::Window root = 0;
   int frameX = 0;
   int frameY = 0;
@@ -196,6 +238,7 @@ void Backend::MeasureFrame(WindowRecord& window) {
   window.Frame.Top = clientY - frameY;
   window.Frame.Right = frameX + outerWidth - (clientX + window.Client.Width);
   window.Frame.Bottom = frameY + outerHeight - (clientY + window.Client.Height);
+  return static_cast<int>(border);
 }
 
 Point Backend::OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure) {
@@ -216,6 +259,7 @@ Point Backend::OuterFromConfigure(WindowRecord& window, const XConfigureEvent& c
 
 void Backend::SetForegroundWindow(WindowId id) {
   WindowRecord& window = TopLevel(id);
+  if (window.Lost) return;
   if (display_.HasWindowManager()) {
     // EWMH: source 1, an application's own request.
     XEvent request{};
@@ -246,6 +290,7 @@ void Backend::SetFocusIfViewable(::Window xid, int revertTo) {
 
 void Backend::SetWindowPos(WindowId id, Point outer) {
   WindowRecord& window = TopLevel(id);
+  if (window.Lost) return;
   window.Outer = outer;
   // The position in the hints is read when the window is mapped; updating
   // it on every move of a shown window would only cost a request and make a
@@ -253,26 +298,27 @@ void Backend::SetWindowPos(WindowId id, Point outer) {
   if (!window.Shown) ApplyNormalHints(window);
   // NorthWest gravity: a manager puts the frame's corner where the client
   // is asked to go; without one the client is the outer window.
-  XMoveWindow(X(), window.Xid, outer.X, outer.Y);
-  if (!window.Managed || !display_.HasWindowManager()) {
+  const unsigned long request = NextRequest(X());
+  XMoveWindow(X(), window.Xid, outer.X + window.MoveBias.X, outer.Y + window.MoveBias.Y);
+  if (!IsManaged(window)) {
     // A move to the same place makes no event: only a round trip is sure.
     XSync(X(), False);
     return;
   }
-  AwaitConfigure(window, [&](const XConfigureEvent& configure) {
-    window.Client = {configure.width, configure.height};
-    return window.Outer == outer;
-  });
+  // Confirmed by the manager's answer; refused, ignored or put elsewhere,
+  // read back and counted (MoveAnswers.cpp).
+  ConfirmMove(window, outer, request);
 }
 
 void Backend::SetClientSize(WindowId id, Size client) {
   WindowRecord& window = TopLevel(id);
+  if (window.Lost) return;
   window.Client = client;
   // The fixed size first, or the manager refuses the new one.
   ApplyNormalHints(window);
   XResizeWindow(X(), window.Xid, static_cast<unsigned>(std::max(1, client.Width)),
                 static_cast<unsigned>(std::max(1, client.Height)));
-  if (!window.Managed || !display_.HasWindowManager()) {
+  if (!IsManaged(window)) {
     XSync(X(), False);
     return;
   }
@@ -287,7 +333,8 @@ void Backend::SetClientSize(WindowId id, Size client) {
 void Backend::AwaitConfigure(WindowRecord& window,
                              const std::function<bool(const XConfigureEvent&)>& done) {
   const ::Window xid = window.Xid;
-  WaitForEvents(
+  WaitForEventsOrLoss(
+      xid,
       [xid](const XEvent& event) {
         return event.type == ConfigureNotify && event.xconfigure.window == xid &&
                event.xconfigure.event == xid;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr long kTopEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            LeaveWindowMask | FocusChangeMask | PropertyChangeMask;
+                            LeaveWindowMask | FocusChangeMask | PropertyChangeMask |
+                            VisibilityChangeMask;
 // Keys reach the top-level window: children do not select them, so the
 // server hands key events on to the parent.
 constexpr long kChildEvents =
@@ -187,6 +188,10 @@ WindowId Backend::CreateChildWindow(WindowId parent, const Rect& bounds, Color b
 }
 
 void Backend::DestroyWindow(WindowId id) {
+  if (WindowOf(id).Lost) {
+    ForgetLostWindow(id);
+    return;
+  }
   const ::Window xid = WindowOf(id).Xid;
   ForgetWindowTree(id);
   // The server destroys the children with it.
@@ -213,10 +218,12 @@ void Backend::ForgetWindowTree(WindowId id) {
 }
 
 void Backend::SetWindowText(WindowId window, std::string_view utf8) {
+  if (WindowOf(window).Lost) return;
   SetNames(WindowOf(window).Xid, utf8);
 }
 
 void Backend::SetWindowBackground(WindowId window, Color colour) {
+  if (WindowOf(window).Lost) return;
   // Used by the server for the next exposure; what is on screen stays.
   XSetWindowBackground(X(), WindowOf(window).Xid, display_.Pixel(colour));
 }
@@ -224,6 +231,7 @@ void Backend::SetWindowBackground(WindowId window, Color colour) {
 void Backend::MoveChildWindow(WindowId id, const Rect& bounds) {
   WindowRecord& window = WindowOf(id);
   Expect(window.Role == WindowRole::Child, "MoveChildWindow: not a child window");
+  if (window.Lost) return;
   const bool wasMapped = window.Shown && !window.EmptyBounds;
   window.EmptyBounds = bounds.IsEmpty();
   if (window.EmptyBounds) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "system/System.h"
+#include "system/x11/WindowLoss.h"
 #include "system/x11/X11System.h"
 
 namespace sys::x11 {
@@ -50,6 +51,8 @@ void CountAndReportOnce(Display* display, const XErrorEvent& error) {
 }
 
 int OnProtocolError(Display* display, XErrorEvent* error) {
+  // Another client destroyed one of our windows: news, not a fault.
+  if (ClaimWindowLossError(display, *error)) return 0;
   if (display == g_trapDisplay) {
     if (g_trappedCode == 0) g_trappedCode = error->error_code;
     return 0;
@@ -98,6 +101,11 @@ void InstallProcessHandlers(const EndPolicy& policy) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     if (policy.SignalsAreFailures) sigaction(SIGINT, &action, nullptr);
+    // A connection the server closed (xkill, a killed client) makes the
+    // next write raise SIGPIPE, whose default ends the process before Xlib
+    // can call the IO error handler. Ignored, the write fails with EPIPE
+    // and the handler ends the process by the policy.
+    signal(SIGPIPE, SIG_IGN);
     return true;
   }();
   (void)installed;

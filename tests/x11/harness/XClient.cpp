@@ -148,8 +148,20 @@ bool XClient::Viewable(Xid window) const {
 }
 
 // A client's top-level window is the first window down from the root that
-// carries WM_CLASS: a direct child of the root, or inside a frame.
+// carries WM_CLASS: a direct child of the root, or inside a frame. Other
+// clients' windows may vanish while the walk looks at them (a manager
+// drops the frame of a window that is gone, or a menu): those errors are
+// the walk's, not the test's, and are not counted.
 std::vector<Xid> XClient::FindWindows(const WindowQuery& query) const {
+  const int errorsBefore = ErrorCount();
+  std::vector<Xid> found = FindWindowsUncounted(query);
+  XSync(dpy_, False);
+  std::lock_guard lock(gErrorsMutex);
+  gErrors.at(dpy_) = errorsBefore;
+  return found;
+}
+
+std::vector<Xid> XClient::FindWindowsUncounted(const WindowQuery& query) const {
   std::vector<Xid> found;
   auto matches = [&](Xid w, const std::pair<std::string, std::string>& cls) {
     if (!query.wmClass.empty() && cls.first != query.wmClass && cls.second != query.wmClass) {

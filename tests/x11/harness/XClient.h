@@ -109,6 +109,10 @@ class XClient {
   Box ClientGeometry(Xid window) const;
   // The frame around it (or the window and its border without one).
   Box OuterGeometry(Xid window) const;
+  // The frame as the manager shows it: the client with _NET_FRAME_EXTENTS
+  // around it where the manager sets them (metacity's frame window reaches
+  // further, into invisible borders), else OuterGeometry.
+  Box VisibleFrame(Xid window) const;
   // What the screen shows: reads the root, so overlapping windows count.
   PixelGrid ReadScreen(const Box& box) const;
   // The window's own contents, in its coordinates; the box must lie inside
@@ -150,6 +154,8 @@ class XClient {
   std::map<std::string, int> ResourceCounts(Xid window) const;
 
  private:
+  std::vector<Xid> FindWindowsUncounted(const WindowQuery& query) const;
+
   _XDisplay* dpy_ = nullptr;
 };
 

@@ -66,6 +66,15 @@ Box XClient::OuterGeometry(Xid window) const {
   return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
 }
 
+Box XClient::VisibleFrame(Xid window) const {
+  const std::optional<FrameExtents> extents = FrameExtentsOf(window);
+  if (!extents || Frame(window) == window) return OuterGeometry(window);
+  const Box client = ClientGeometry(window);
+  return {client.x - extents->left, client.y - extents->top,
+          client.width + extents->left + extents->right,
+          client.height + extents->top + extents->bottom};
+}
+
 PixelGrid XClient::ReadScreen(const Box& box) const { return Read(dpy_, Root(), box); }
 
 PixelGrid XClient::ReadWindow(Xid window, const Box& box) const { return Read(dpy_, window, box); }

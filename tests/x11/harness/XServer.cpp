@@ -2,12 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -54,8 +56,13 @@ bool WindowManagerRunning(::Display* dpy) {
 // manager counts as ready once it has framed a probe window of ours.
 bool ManagesAWindow(::Display* dpy) {
   XSetWindowAttributes attributes{};
-  const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, CopyFromParent,
-                                     InputOnly, CopyFromParent, 0, &attributes);
+  const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 8, 8, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, 0, &attributes);
+  // Placed by us: twm would otherwise grab the server until someone clicks
+  // where the window goes.
+  XSizeHints hints{};
+  hints.flags = USPosition;
+  XSetWMNormalHints(dpy, probe, &hints);
   XMapWindow(dpy, probe);
   XSync(dpy, False);
   const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
@@ -79,12 +86,32 @@ bool ManagesAWindow(::Display* dpy) {
 
 }  // namespace
 
-XServer::XServer(bool withWindowManager, const std::string& xResources) {
+std::string DesktopName(Desktop desktop) {
+  switch (desktop) {
+    case Desktop::NoManager:
+      return "NoWindowManager";
+    case Desktop::Openbox:
+      return "Openbox";
+    case Desktop::Metacity:
+      return "Metacity";
+    case Desktop::Twm:
+      return "Twm";
+    case Desktop::Weston:
+      return "Weston";
+  }
+  return "?";
+}
+
+XServer::XServer(Desktop desktop, const std::string& xResources) : desktop_(desktop) {
   dir_ = MakeTempDir("xserver");
   try {
-    StartXvfb();
+    if (desktop == Desktop::Weston) {
+      StartWeston();
+    } else {
+      StartXvfb();
+    }
     if (!xResources.empty()) LoadResources(xResources);
-    if (withWindowManager) StartWindowManager();
+    if (desktop != Desktop::NoManager && desktop != Desktop::Weston) StartWindowManager();
   } catch (...) {
     Stop();
     throw;
@@ -142,35 +169,94 @@ void XServer::LoadResources(const std::string& resources) {
   XCloseDisplay(dpy);
 }
 
+// weston (headless, no screen needed) starts Xwayland and names its
+// display in the log; Xwayland itself starts when the first X client
+// connects, and weston's X window manager runs in weston itself.
+void XServer::StartWeston() {
+  SpawnOptions options;
+  // Where the Wayland socket goes: private, as Wayland requires (0700).
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  options.argv = {"weston", "--backend=headless-backend.so", "--xwayland", "--socket=kolmira-test",
+                  "--log=" + dir_ + "/weston.log"};
+  options.environment = {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=", "DISPLAY="};
+  options.stderrPath = dir_ + "/weston.err";
+  windowManager_ = Spawn(options);
+  const std::regex listening("xserver listening on display (:[0-9]+)");
+  const auto deadline = Clock::now() + kStartTimeout;
+  std::smatch match;
+  std::string log;
+  while (Clock::now() < deadline) {
+    log = ReadFile(dir_ + "/weston.log");
+    if (std::regex_search(log, match, listening)) break;
+    if (WaitForExit(windowManager_, std::chrono::milliseconds(0))) {
+      windowManager_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (match.empty()) throw std::runtime_error("weston did not start Xwayland:\n" + log);
+  display_ = match[1].str();
+  WaitUntilManaging("weston", dir_ + "/weston.log");
+}
+
 void XServer::StartWindowManager() {
   SpawnOptions options;
-  options.argv = {"openbox", "--sm-disable"};
-  // The system's default configuration, never a user's own.
-  const char* systemRc = "/etc/xdg/openbox/rc.xml";
-  if (std::filesystem::exists(systemRc)) {
-    options.argv.insert(options.argv.end(), {"--config-file", systemRc});
+  std::string name;
+  switch (desktop_) {
+    case Desktop::Openbox: {
+      name = "openbox";
+      options.argv = {"openbox", "--sm-disable"};
+      // The system's default configuration, never a user's own.
+      const char* systemRc = "/etc/xdg/openbox/rc.xml";
+      if (std::filesystem::exists(systemRc)) {
+        options.argv.insert(options.argv.end(), {"--config-file", systemRc});
+      }
+      break;
+    }
+    case Desktop::Metacity:
+      name = "metacity";
+      options.argv = {"metacity", "--sm-disable"};
+      break;
+    case Desktop::Twm:
+      // Its default configuration: no ~/.twmrc is read with -f.
+      name = "twm";
+      options.argv = {"twm", "-f", "/etc/X11/twm/system.twmrc"};
+      if (!std::filesystem::exists(options.argv.back())) options.argv.resize(1);
+      break;
+    case Desktop::NoManager:
+    case Desktop::Weston:
+      return;
   }
-  options.environment = {"DISPLAY=" + display_};
-  options.stdoutPath = dir_ + "/openbox.log";
-  options.stderrPath = dir_ + "/openbox.err";
+  options.environment = {"DISPLAY=" + display_, "HOME=" + dir_};
+  options.stdoutPath = dir_ + "/" + name + ".log";
+  options.stderrPath = dir_ + "/" + name + ".err";
   windowManager_ = Spawn(options);
+  WaitUntilManaging(name, options.stderrPath);
+}
 
-  ::Display* dpy = XOpenDisplay(display_.c_str());
-  if (dpy == nullptr) throw std::runtime_error("XServer: cannot open " + display_);
+void XServer::WaitUntilManaging(const std::string& name, const std::string& log) {
   const auto deadline = Clock::now() + kStartTimeout;
+  ::Display* dpy = nullptr;
+  // Xwayland may not accept connections yet when its display is named.
+  while (dpy == nullptr && Clock::now() < deadline) {
+    dpy = XOpenDisplay(display_.c_str());
+    if (dpy == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (dpy == nullptr) throw std::runtime_error("XServer: cannot open " + display_);
+  // twm announces nothing (no EWMH): that it manages the probe is the sign.
+  const bool announces = desktop_ != Desktop::Twm;
   bool ready = false;
   while (!ready && Clock::now() < deadline) {
     if (WaitForExit(windowManager_, std::chrono::milliseconds(0))) {
       windowManager_ = -1;  // reaped: its pid may be reused
       break;
     }
-    ready = WindowManagerRunning(dpy) && ManagesAWindow(dpy);
+    ready = (!announces || WindowManagerRunning(dpy)) && ManagesAWindow(dpy);
     if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   XCloseDisplay(dpy);
-  if (!ready) {
-    throw std::runtime_error("openbox did not start:\n" + ReadFile(dir_ + "/openbox.err"));
-  }
+  if (!ready) throw std::runtime_error(name + " did not start:\n" + ReadFile(log));
 }
 
 void XServer::Stop() {

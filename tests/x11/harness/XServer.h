@@ -1,5 +1,6 @@
 // A private X server for one test fixture: Xvfb on a display number of its
-// own choosing, optionally with openbox managing it.
+// own choosing, with no window manager or one of those a user may have, or
+// the X server of a Wayland compositor (weston's Xwayland).
 #pragma once
 
 #include <sys/types.h>
@@ -8,32 +9,49 @@
 
 namespace testx {
 
+// What manages the screen.
+enum class Desktop {
+  NoManager,  // Xvfb alone (not None: Xlib defines that)
+  Openbox,    // EWMH, reparenting, _NET_FRAME_EXTENTS
+  Metacity,   // EWMH, a frame with invisible borders around the visible one
+  Twm,        // reparenting, no EWMH at all
+  Weston,     // weston's headless backend and its Xwayland: moves are ignored
+};
+std::string DesktopName(Desktop desktop);
+
 class XServer {
  public:
-  // Starts Xvfb (1280x1024, 24 bits) and returns once it accepts clients.
-  // `xResources` (e.g. "Xft.dpi: 120\n") goes into RESOURCE_MANAGER on the
-  // root window, which is where Xlib clients read their resources from. With
-  // a window manager, returns once openbox has claimed the screen, so a
-  // window mapped afterwards is managed. Throws std::runtime_error with the
-  // server's or window manager's log when either fails to start in time.
-  explicit XServer(bool withWindowManager, const std::string& xResources = "");
+  // Starts the server (1280x1024, 24 bits; weston's own size under weston)
+  // and returns once it accepts clients and, with a manager, once that
+  // manages a window mapped afterwards. `xResources` (e.g. "Xft.dpi:
+  // 120\n") goes into RESOURCE_MANAGER on the root window, which is where
+  // Xlib clients read their resources from. Throws std::runtime_error with
+  // the server's or window manager's log when either fails to start in time.
+  explicit XServer(Desktop desktop, const std::string& xResources = "");
+  explicit XServer(bool withWindowManager, const std::string& xResources = "")
+      : XServer(withWindowManager ? Desktop::Openbox : Desktop::NoManager, xResources) {}
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 
   // The display name, ":<n>", for XOpenDisplay or $DISPLAY.
   const std::string& Display() const { return display_; }
-  bool HasWindowManager() const { return windowManager_ > 0; }
-  // The Xvfb process, for a test that makes the server go away under a
+  Desktop Kind() const { return desktop_; }
+  bool HasWindowManager() const { return desktop_ != Desktop::NoManager; }
+  // The X server's process (Xvfb's, or weston's Xwayland is not ours to
+  // kill: -1 there), for a test that makes the server go away under a
   // client; the destructor reaps it either way.
   pid_t ServerPid() const { return xvfb_; }
 
  private:
   void StartXvfb();
+  void StartWeston();
   void LoadResources(const std::string& resources);
   void StartWindowManager();
+  void WaitUntilManaging(const std::string& name, const std::string& log);
   void Stop();
 
+  Desktop desktop_ = Desktop::NoManager;
   std::string dir_;
   std::string display_;
   pid_t xvfb_ = -1;

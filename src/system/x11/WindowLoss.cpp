@@ -1,0 +1,132 @@
+// A window destroyed by another client, and the health record a measuring
+// harness reads.
+//
+// The loss shows up as a DestroyNotify (top-level windows select
+// StructureNotifyMask) wherever the backend reads events, or as a BadWindow
+// or BadDrawable error about one of our live windows, whichever comes first.
+// The end policy then decides: a status of 0 or more ends the process at
+// once (the program has nothing left to show); below 0 the loss is only
+// recorded, and the backend names the window in no further request.
+#include "system/x11/WindowLoss.h"
+
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "system/x11/Backend.h"
+
+namespace sys::x11 {
+
+namespace {
+
+// Read by the error handler; written only while no request is in flight on
+// that connection (opening and closing the backend).
+std::map<Display*, std::function<bool(XID)>>& Watched() {
+  static std::map<Display*, std::function<bool(XID)>> watched;
+  return watched;
+}
+
+// Async-signal-safe and Xlib-free: this may run inside the error handler.
+void WriteLine(const std::string& line) {
+  if (line.empty()) return;
+  const std::string text = line + "\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
+}  // namespace
+
+void WatchWindowLoss(Display* display, std::function<bool(XID)> claim) {
+  Watched()[display] = std::move(claim);
+}
+
+void UnwatchWindowLoss(Display* display) { Watched().erase(display); }
+
+bool ClaimWindowLossError(Display* display, const XErrorEvent& error) {
+  if (error.error_code != BadWindow && error.error_code != BadDrawable) return false;
+  const auto found = Watched().find(display);
+  return found != Watched().end() && found->second(error.resourceid);
+}
+
+bool Backend::ClaimLostWindow(::Window xid) {
+  const auto found = byXid_.find(xid);
+  if (found == byXid_.end()) return false;
+  // A child goes with its top-level window: the loss is the top level's.
+  WindowId top = found->second;
+  while (WindowOf(top).Role == WindowRole::Child) top = WindowOf(top).Parent;
+  health_.WindowLost = true;
+  const EndPolicy& policy = display_.Policy();
+  if (policy.WindowLostStatus >= 0) {
+    WriteLine(policy.WindowLostMessage);
+    _exit(policy.WindowLostStatus);
+  }
+  windows_.ForEach([&](WindowId id, WindowRecord& window) {
+    WindowId ancestor = id;
+    while (ancestor != top && WindowOf(ancestor).Role == WindowRole::Child) {
+      ancestor = WindowOf(ancestor).Parent;
+    }
+    if (ancestor == top) window.Lost = true;
+  });
+  return true;
+}
+
+namespace {
+
+// Copies the queue's DestroyNotify events, taking none off it: no Xlib call
+// may be made in here.
+Bool CopyDestroyed(Display*, XEvent* event, XPointer arg) {
+  if (event->type == DestroyNotify) {
+    reinterpret_cast<std::vector<::Window>*>(arg)->push_back(event->xdestroywindow.window);
+  }
+  return False;
+}
+
+}  // namespace
+
+void Backend::NoteQueuedLoss() {
+  std::vector<::Window> destroyed;
+  XEvent unused;
+  XCheckIfEvent(X(), &unused, CopyDestroyed, reinterpret_cast<XPointer>(&destroyed));
+  for (::Window xid : destroyed) ClaimLostWindow(xid);
+}
+
+bool Backend::IsLossEvent(const XEvent& event) const {
+  return event.type == DestroyNotify && byXid_.count(event.xdestroywindow.window) != 0;
+}
+
+bool Backend::WaitForEventsOrLoss(::Window xid, const std::function<bool(const XEvent&)>& wanted,
+                                  const std::function<bool(const XEvent&)>& done, int timeoutMs) {
+  auto destroyed = [xid](const XEvent& event) {
+    return event.type == DestroyNotify && event.xdestroywindow.window == xid;
+  };
+  bool lost = false;
+  const bool finished =
+      WaitForEvents([&](const XEvent& event) { return wanted(event) || destroyed(event); },
+                    [&](const XEvent& event) {
+                      if (!destroyed(event)) return done(event);
+                      lost = ClaimLostWindow(xid);
+                      return true;
+                    },
+                    timeoutMs);
+  return finished && !lost;
+}
+
+void Backend::ForgetLostWindow(WindowId id) {
+  // The server freed the window and what hung on it (Xft's pictures among
+  // them); freeing them again would only earn errors.
+  ErrorTrap trap(X());
+  ForgetWindowTree(id);
+  trap.Finish();
+}
+
+// Reads counters only, no request, so a harness may read it next to a
+// timed interval.
+Health Backend::GetHealth() {
+  Health health = health_;
+  health.ProtocolErrors = display_.ProtocolErrors();
+  return health;
+}
+
+}  // namespace sys::x11

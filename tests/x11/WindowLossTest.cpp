@@ -1,0 +1,133 @@
+// A window destroyed by another client: `kolmira` ends with 0 and says
+// nothing, idle or mid-run, whether the window is destroyed (xdotool
+// windowclose) or its connection killed (xdotool windowkill); the backend
+// under a recording end policy notes the loss, from the event or from the
+// error of a request that named the window, and sends nothing more for it.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "RunFixture.h"
+#include "system/x11/X11System.h"
+
+// Xlib last: its macros would clash with gtest's and the system layer's names.
+#include <X11/Xlib.h>
+
+namespace kolmira_x11_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Loss { Destroyed, Killed };
+enum class When { Idle, MidRun };
+
+class ProgramLossTest : public RunFixture,
+                        public ::testing::WithParamInterface<std::tuple<Loss, When>> {
+ protected:
+  void SetUp() override { Launch(testx::Desktop::Openbox); }
+};
+
+TEST_P(ProgramLossTest, EndsWithZeroAndSaysNothing) {
+  const auto [loss, when] = GetParam();
+  if (when == When::MidRun) {
+    std::size_t mark = Mark();
+    PressStart(Press::Enter);
+    ASSERT_TRUE(WatchUntil([&] { return CountSince(mark, Sight::ButtonHidden) > 0; }, 10s))
+        << "no run started";
+  }
+  if (loss == Loss::Destroyed) {
+    X().DestroyWindow(Main());
+  } else {
+    XKillClient(X().Raw(), Main());
+    X().Sync();
+  }
+  const auto status = Kolmira().WaitExit(10s);
+  ASSERT_TRUE(status) << "the program lives on without its window";
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(Kolmira().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, ProgramLossTest,
+                         ::testing::Combine(::testing::Values(Loss::Destroyed, Loss::Killed),
+                                            ::testing::Values(When::Idle, When::MidRun)),
+                         [](const ::testing::TestParamInfo<std::tuple<Loss, When>>& info) {
+                           return std::string(std::get<0>(info.param) == Loss::Destroyed
+                                                  ? "Destroyed"
+                                                  : "Killed") +
+                                  (std::get<1>(info.param) == When::Idle ? "Idle" : "MidRun");
+                         });
+
+// The backend with a policy that only records the loss, as a harness that
+// decides for itself would use it.
+class BackendLossTest : public ::testing::TestWithParam<bool> {
+ protected:
+  static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(false); }
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    sys::x11::EndPolicy policy;
+    policy.WindowLostStatus = -1;
+    errorsBefore_ = sys::x11::X11ProtocolErrorCount();
+    system_ = sys::x11::OpenX11System(server_->Display().c_str(), policy);
+    client_ = std::make_unique<testx::XClient>(server_->Display());
+  }
+  void TearDown() override {
+    system_.reset();
+    EXPECT_EQ(sys::x11::X11ProtocolErrorCount(), errorsBefore_) << "errors were reported";
+    client_.reset();
+  }
+  static inline std::unique_ptr<testx::XServer> server_;
+  std::unique_ptr<sys::System> system_;
+  std::unique_ptr<testx::XClient> client_;
+  int errorsBefore_ = 0;
+};
+
+// true: the loss is seen in the event queue; false: in the error of a
+// drawing request, the queue never read.
+TEST_P(BackendLossTest, RecordsTheLossAndNamesTheWindowNoMore) {
+  sys::System& system = *system_;
+  sys::TopWindowParams params;
+  params.Owner = system.CreateAppWindow("lost app");
+  params.Caption = "lost";
+  params.Position = {10, 10};
+  params.ClientSize = {200, 100};
+  const sys::WindowId window = system.CreateTopWindow(params);
+  const sys::WindowId child = system.CreateChildWindow(window, {10, 10, 50, 30}, 0x808080);
+  system.ShowWindow(child, sys::ShowCmd::Normal);
+  system.ShowWindow(window, sys::ShowCmd::Normal);
+  const auto native = client_->WaitForWindow({.title = "lost"});
+  ASSERT_TRUE(native);
+  const sys::DcId dc = system.GetDC(window);
+  system.GetTickCount();
+
+  client_->DestroyWindow(*native);
+  if (GetParam()) {
+    EXPECT_TRUE(testx::WaitUntil([&] {
+      sys::Event event;
+      while (system.PeekEvent(event)) {
+      }
+      return system.GetHealth().WindowLost;
+    }));
+  } else {
+    system.Rectangle(dc, 0, 0, 20, 20);
+    system.GetTickCount();
+    EXPECT_TRUE(system.GetHealth().WindowLost);
+  }
+  EXPECT_FALSE(system.IsFullyVisible(window));
+  // None of these may reach the server or report an error.
+  system.SetWindowPos(window, {20, 20});
+  system.ShowWindow(window, sys::ShowCmd::Minimize);
+  system.SetWindowText(window, "still lost");
+  system.MoveChildWindow(child, {0, 0, 10, 10});
+  system.ReleaseDC(window, dc);
+  system.DestroyWindow(window);
+  system.GetTickCount();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, BackendLossTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "FromTheEvent" : "FromTheError";
+                         });
+
+}  // namespace
+}  // namespace kolmira_x11_test

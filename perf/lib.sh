@@ -55,10 +55,11 @@ perf_build() {
     perf_fail "the build failed"
 }
 
-# perf_start_server [wm]: a private Xvfb, exported as DISPLAY; with "wm",
-# openbox manages it once this returns.
+# perf_start_server [wm]: a private Xvfb (1280x1024, perf_depth bits per
+# pixel, default 24), exported as DISPLAY; with "wm", openbox manages it once
+# this returns.
 perf_start_server() {
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "1280x1024x${perf_depth:-24}" \
     3>"$perf_work/display" 2>"$perf_work/xvfb.log" &
   perf_pids+=("$!")
   has_number() { grep -q '^[0-9][0-9]*$' "$perf_work/display"; }

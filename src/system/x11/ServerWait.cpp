@@ -5,9 +5,11 @@
 // the socket), and takes the sequence number of our request into account
 // when it next sends or reads, so the numbering stays one. XCB keeps the
 // events and errors that arrive before our reply in its queue for Xlib;
-// XEventsQueued afterwards moves them into Xlib's queue and through its
-// error handler, in order, as XSync would have before returning. It also
-// reports a broken connection through Xlib's IO error handler.
+// a look at the queue afterwards (XCheckIfEvent, which reads on even when
+// Xlib's queue is not empty, unlike XEventsQueued and XPending) moves them
+// into Xlib's queue and through its error handler, in order, as XSync
+// would have before returning. It also reports a broken connection through
+// Xlib's IO error handler.
 #include "system/x11/ServerWait.h"
 
 #include <X11/Xlib-xcb.h>
@@ -43,6 +45,8 @@ void Relax() {
 #endif
 }
 
+Bool PickNone(Display*, XEvent*, XPointer) { return False; }
+
 bool Readable(Display* display, int timeoutMs) {
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
   return poll(&connection, 1, timeoutMs) > 0;
@@ -68,7 +72,8 @@ void RoundTrip(Display* display) {
   if (!answered) reply = xcb_get_input_focus_reply(connection, cookie, &error);
   std::free(reply);
   std::free(error);
-  XEventsQueued(display, QueuedAfterReading);
+  XEvent unused;
+  XCheckIfEvent(display, &unused, PickNone, nullptr);
 }
 
 InputWait::InputWait(Display* display) : display_(display), spinEndNs_(SpinEndNs()) {}

@@ -41,8 +41,11 @@ void RoundTrip(Display* display, const WaitPolicy& policy) {
   if (!answered) reply = xcb_get_input_focus_reply(connection, cookie, &error);
   std::free(reply);
   std::free(error);
-  // What XCB queued for Xlib meanwhile (events, errors) goes to Xlib now.
-  XEventsQueued(display, QueuedAfterReading);
+  // What XCB queued for Xlib meanwhile (events, errors) goes to Xlib now:
+  // XCheckIfEvent reads on even when Xlib's queue is not empty.
+  XEvent unused;
+  XCheckIfEvent(
+      display, &unused, [](Display*, XEvent*, XPointer) { return False; }, nullptr);
 }
 
 bool AwaitEvent(Display* display, const WaitPolicy& policy,

@@ -13,11 +13,13 @@
 #   --reference PROGRAM  compare against PROGRAM (another build's
 #               kolmira-bench, say) instead of the floor
 #   --depth D   the server's bits per pixel (default 24; 16 also works)
+#   --save DIR  keep every run's JSON there (MODE-ROUND-PROGRAM.json)
 #   --build DIR the build tree (default build/perf, configured Release)
 #   --no-build  use the programs already built there
-# The goal is a total ratio of at most 1.02. The spread shown for the total
-# is the quartiles of the rounds' own ratios and a 95 % bootstrap interval
-# of the ratio of the medians.
+# The goal is a total ratio of at most 1.02. For the total it also shows a
+# 95 % bootstrap interval of the ratio of the medians, and the median of the
+# rounds' own ratios (the two programs back to back, so a change of the
+# machine's load between rounds cancels out) with its interval and quartiles.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -28,6 +30,7 @@ runs=5
 warmup=1
 floor_wait=spin
 reference=""
+save=""
 while (($#)); do
   case "$1" in
     --wm) modes=(wm) ;;
@@ -37,6 +40,7 @@ while (($#)); do
     --warmup) warmup="$2"; shift ;;
     --floor-wait) floor_wait="$2"; shift ;;
     --reference) reference="$(realpath -m "$2")"; shift ;;
+    --save) save="$(realpath -m "$2")"; shift ;;
     --depth) perf_depth="$2"; shift ;;
     --build) build="$(realpath -m "$2")"; shift ;;
     --no-build) skip_build=1 ;;
@@ -73,6 +77,7 @@ for mode in "${modes[@]}"; do
   perf_start_server "$([[ "$mode" == wm ]] && echo wm || true)"
   measure "$mode"
   perf_stop_server
+  if [[ -n "$save" ]]; then mkdir -p "$save" && cp "$perf_work/$mode"-*.json "$save/"; fi
   python3 - "$perf_work" "$mode" "$rounds" "$runs" "$warmup" "${perf_depth:-24}" <<'PY'
 import json, random, statistics, sys
 
@@ -111,8 +116,10 @@ rng = random.Random(1)
 boot = sorted(statistics.median(rng.choices([r["total"] for r in runner], k=rounds)) /
               statistics.median(rng.choices([r["total"] for r in floor], k=rounds))
               for _ in range(2000))
-print(f"total ratio {k / f:.3f}; rounds' ratios: quartiles {quartiles[0]:.3f} .. "
-      f"{quartiles[2]:.3f}; 95 % bootstrap interval {boot[50]:.3f} .. {boot[1949]:.3f}")
+paired = sorted(statistics.median(rng.choices(ratios, k=rounds)) for _ in range(2000))
+print(f"total ratio {k / f:.3f} (95 % bootstrap interval {boot[50]:.3f} .. {boot[1949]:.3f}); "
+      f"rounds' own ratios: median {statistics.median(ratios):.3f} (95 % interval "
+      f"{paired[50]:.3f} .. {paired[1949]:.3f}), quartiles {quartiles[0]:.3f} .. {quartiles[2]:.3f}")
 print(f"per move (tour / 140): kolmira {statistics.median(r['tour'] for r in runner) / 140:.1f} us, "
       f"floor {statistics.median(r['tour'] for r in floor) / 140:.1f} us")
 print(f"goal: total ratio <= 1.02: {'met' if k / f <= 1.02 else 'NOT met'} ({k / f:.3f})\n")

@@ -78,11 +78,12 @@ for mode in "${modes[@]}"; do
   measure "$mode"
   perf_stop_server
   if [[ -n "$save" ]]; then mkdir -p "$save" && cp "$perf_work/$mode"-*.json "$save/"; fi
-  python3 - "$perf_work" "$mode" "$rounds" "$runs" "$warmup" "${perf_depth:-24}" <<'PY'
+  python3 - "$perf_work" "$mode" "$rounds" "$runs" "$warmup" "${perf_depth:-24}" \
+    "$([[ -n "$reference" ]] && echo reference || echo floor)" <<'PY'
 import json, random, statistics, sys
 
 work, mode, rounds, runs, warmup = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
-depth = sys.argv[6]
+depth, label = sys.argv[6], sys.argv[7]
 phases = ["preparation", "ellipses", "rectangles", "lines", "tour"]
 
 def medians(name):
@@ -100,7 +101,7 @@ title = "Xvfb under openbox" if mode == "wm" else "Xvfb, no window manager"
 title += f" ({depth} bpp)"
 print(f"{title}: {rounds} rounds of --runs {runs} --warmup {warmup}; "
       "median over the rounds of each round's median, ms")
-print(f"{'phase':<13}{'kolmira':>11}{'floor':>11}{'ratio':>9}{'round ratios':>22}")
+print(f"{'phase':<13}{'kolmira':>11}{label:>11}{'ratio':>9}{'round ratios':>22}")
 for key in phases + ["total"]:
     k = statistics.median(row[key] for row in runner) / 1000
     f = statistics.median(row[key] for row in floor) / 1000
@@ -121,7 +122,7 @@ print(f"total ratio {k / f:.3f} (95 % bootstrap interval {boot[50]:.3f} .. {boot
       f"rounds' own ratios: median {statistics.median(ratios):.3f} (95 % interval "
       f"{paired[50]:.3f} .. {paired[1949]:.3f}), quartiles {quartiles[0]:.3f} .. {quartiles[2]:.3f}")
 print(f"per move (tour / 140): kolmira {statistics.median(r['tour'] for r in runner) / 140:.1f} us, "
-      f"floor {statistics.median(r['tour'] for r in floor) / 140:.1f} us")
+      f"{label} {statistics.median(r['tour'] for r in floor) / 140:.1f} us")
 print(f"goal: total ratio <= 1.02: {'met' if k / f <= 1.02 else 'NOT met'} ({k / f:.3f})\n")
 PY
 done

@@ -9,8 +9,9 @@
 // most kSpinBound per wait, and it is off where only one CPU is online
 // (spinning there would hold off the very server we wait for).
 //
-// Not done: spinning outside these waits. The event loop's idle wait
-// (WaitEvent) blocks at once.
+// Outside a run the same waits spin too (a window being mapped, a resize
+// under a manager, a tick read), each at most kSpinBound; the event loop's
+// idle wait (WaitEvent) blocks at once.
 #pragma once
 
 #include <X11/Xlib.h>

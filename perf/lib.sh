@@ -49,9 +49,11 @@ perf_build() {
     perf_fail "the build failed"
 }
 
-# perf_start_server [wm]: a private Xvfb (scripts/xserver.sh), exported as
-# DISPLAY; with "wm", openbox manages it once this returns.
+# perf_start_server [wm]: a private Xvfb (scripts/xserver.sh; perf_depth
+# bits per pixel, default 24), exported as DISPLAY; with "wm", openbox
+# manages it once this returns.
 perf_start_server() {
+  xserver_screen="1280x1024x${perf_depth:-24}"
   xserver_start "$perf_work" "${1:-}" || perf_fail "no private X server"
 }
 

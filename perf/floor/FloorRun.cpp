@@ -1,19 +1,18 @@
 // The workload of kolmira's Start button in raw Xlib, sending what the X11
-// backend sends for it and nothing more:
+// backend sends for it and nothing more, as fast as a client can:
 //
 // - two GCs, made at the run's first drawing and freed at its first window
 //   move (the canvas keeps its context until a window message is handled);
-// - a pen or brush change that replaces the selected object first puts the
-//   stock pen (black, thin) or brush (white) in the GC, as the class
-//   library must before the old object is deleted, and the new value is put
-//   in at the next drawing call; each put is an XChangeGC of the values that
-//   differ, which Xlib sends with the next request on that GC. In the 4th
-//   rectangle pass every step changes the pen (width 0, then 1), so every
-//   step sends one ChangeGC;
+// - a GC change only where the pen's or brush's value at a drawing call
+//   differs from what the GC holds (an XChangeGC of the values that differ,
+//   which Xlib sends with the drawing request). The class library selects
+//   the stock pen between two pens, but nothing is drawn in between, so
+//   nothing of it reaches the server;
 // - one XFillArc and one XDrawArc per ellipse, one XFillRectangle and one
 //   XDrawRectangle per rectangle, both with the box one pixel narrower and
 //   shorter (X outlines run through x + w), and one XDrawLine per line;
-// - the window tour's 140 moves, each as FloorWindow::MoveTo does it.
+// - the window tour's 140 moves, each as FloorWindow::MoveTo does it;
+// - every wait for the server as FloorWindow::RoundTrip does it.
 #include "FloorRun.h"
 
 #include "bench/RunPhases.h"
@@ -30,12 +29,11 @@ constexpr std::int32_t kSteps = 760;
 struct PenValue {
   int Width = 1;
   std::uint32_t Colour = kBlack;
-  friend bool operator==(const PenValue&, const PenValue&) = default;
 };
 
 // What a pen GC holds: platform widths 0 and 1 are X's thin line, which
 // with CapNotLast leaves out the end point; wider pens have round caps.
-struct PenGc {
+struct PenGcValues {
   unsigned long Pixel = 0;
   int LineWidth = 0;
   int CapStyle = CapNotLast;
@@ -48,7 +46,7 @@ constexpr std::uint32_t kStockBrush = kWhite;
 
 // The canvas of the form and its device context: the pen and brush values
 // persist from run to run, the GCs live from the first drawing call of a
-// run to its first window move.
+// run to its first window move and start with the stock pen and brush.
 class Canvas {
  public:
   explicit Canvas(FloorWindow& window) : window_(window), x_(window.X()) {}
@@ -56,36 +54,24 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  void SetPenWidth(int width) { SetPen({width, pen_.Colour}); }
-  void SetPenColour(std::uint32_t colour) { SetPen({pen_.Width, colour}); }
-  void SetBrushColour(std::uint32_t colour) {
-    if (colour == brush_) return;
-    if (brushSelected_) {
-      TellBrush(kStockBrush);
-      brushSelected_ = false;
-    }
-    brush_ = colour;
-  }
+  void SetPenWidth(int width) { pen_.Width = width; }
+  void SetPenColour(std::uint32_t colour) { pen_.Colour = colour; }
+  void SetBrushColour(std::uint32_t colour) { brush_ = colour; }
 
   void Ellipse(int x1, int y1, int x2, int y2) {
-    Require(true, true);
     const auto w = static_cast<unsigned>(x2 - x1 - 1);
     const auto h = static_cast<unsigned>(y2 - y1 - 1);
-    XFillArc(x_, window_.Client(), brushGc_, x1, y1, w, h, 0, kFullCircle);
-    XDrawArc(x_, window_.Client(), penGc_, x1, y1, w, h, 0, kFullCircle);
+    XFillArc(x_, window_.Client(), BrushGc(), x1, y1, w, h, 0, kFullCircle);
+    XDrawArc(x_, window_.Client(), PenGc(), x1, y1, w, h, 0, kFullCircle);
   }
   void Rectangle(int x1, int y1, int x2, int y2) {
-    Require(true, true);
     const auto w = static_cast<unsigned>(x2 - x1 - 1);
     const auto h = static_cast<unsigned>(y2 - y1 - 1);
-    XFillRectangle(x_, window_.Client(), brushGc_, x1, y1, w, h);
-    XDrawRectangle(x_, window_.Client(), penGc_, x1, y1, w, h);
+    XFillRectangle(x_, window_.Client(), BrushGc(), x1, y1, w, h);
+    XDrawRectangle(x_, window_.Client(), PenGc(), x1, y1, w, h);
   }
   // A line from the origin, where every line of the workload starts.
-  void LineFromOrigin(int x, int y) {
-    Require(true, false);
-    XDrawLine(x_, window_.Client(), penGc_, 0, 0, x, y);
-  }
+  void LineFromOrigin(int x, int y) { XDrawLine(x_, window_.Client(), PenGc(), 0, 0, x, y); }
 
   // Gives the GCs back, as ending the device context does.
   void Release() {
@@ -93,93 +79,72 @@ class Canvas {
     XFreeGC(x_, penGc_);
     XFreeGC(x_, brushGc_);
     penGc_ = brushGc_ = nullptr;
-    penSelected_ = brushSelected_ = false;
   }
 
  private:
-  static PenGc GcOf(const PenValue& pen, unsigned long pixel) {
+  static PenGcValues GcOf(const PenValue& pen, unsigned long pixel) {
     if (pen.Width >= 2) return {pixel, pen.Width, CapRound};
     return {pixel, 0, CapNotLast};
   }
 
-  void SetPen(const PenValue& value) {
-    if (value == pen_) return;
-    if (penSelected_) {
-      TellPen(kStockPen);
-      penSelected_ = false;
-    }
-    pen_ = value;
-  }
-
-  void Require(bool pen, bool brush) {
+  // The pen GC, holding the pen's values.
+  GC PenGc() {
     if (penGc_ == nullptr) MakeGcs();
-    if (pen && !penSelected_) {
-      TellPen(pen_);
-      penSelected_ = true;
-    }
-    if (brush && !brushSelected_) {
-      TellBrush(brush_);
-      brushSelected_ = true;
-    }
-  }
-
-  void MakeGcs() {
-    penTold_ = GcOf(kStockPen, window_.Pixel(kStockPen.Colour));
-    brushTold_ = window_.Pixel(kStockBrush);
-    XGCValues values{};
-    values.graphics_exposures = False;
-    values.foreground = penTold_.Pixel;
-    values.line_width = penTold_.LineWidth;
-    values.cap_style = penTold_.CapStyle;
-    values.join_style = JoinRound;
-    penGc_ = XCreateGC(x_, window_.Client(),
-                       GCGraphicsExposures | GCForeground | GCLineWidth | GCCapStyle | GCJoinStyle,
-                       &values);
-    values.foreground = brushTold_;
-    brushGc_ = XCreateGC(x_, window_.Client(), GCGraphicsExposures | GCForeground, &values);
-  }
-
-  void TellPen(const PenValue& pen) {
-    if (penGc_ == nullptr) return;
-    const PenGc wanted = GcOf(pen, window_.Pixel(pen.Colour));
+    const PenGcValues wanted = GcOf(pen_, window_.Pixel(pen_.Colour));
     XGCValues values{};
     unsigned long mask = 0;
-    if (wanted.Pixel != penTold_.Pixel) {
+    if (wanted.Pixel != penHeld_.Pixel) {
       values.foreground = wanted.Pixel;
       mask |= GCForeground;
     }
-    if (wanted.LineWidth != penTold_.LineWidth) {
+    if (wanted.LineWidth != penHeld_.LineWidth) {
       values.line_width = wanted.LineWidth;
       mask |= GCLineWidth;
     }
-    if (wanted.CapStyle != penTold_.CapStyle) {
+    if (wanted.CapStyle != penHeld_.CapStyle) {
       values.cap_style = wanted.CapStyle;
       mask |= GCCapStyle;
     }
     if (mask != 0) XChangeGC(x_, penGc_, mask, &values);
-    penTold_ = wanted;
+    penHeld_ = wanted;
+    return penGc_;
   }
 
-  void TellBrush(std::uint32_t colour) {
-    if (brushGc_ == nullptr) return;
-    const unsigned long pixel = window_.Pixel(colour);
-    if (pixel == brushTold_) return;
+  // The brush GC, holding the brush's colour.
+  GC BrushGc() {
+    if (brushGc_ == nullptr) MakeGcs();
+    const unsigned long pixel = window_.Pixel(brush_);
+    if (pixel != brushHeld_) {
+      XSetForeground(x_, brushGc_, pixel);
+      brushHeld_ = pixel;
+    }
+    return brushGc_;
+  }
+
+  void MakeGcs() {
+    penHeld_ = GcOf(kStockPen, window_.Pixel(kStockPen.Colour));
+    brushHeld_ = window_.Pixel(kStockBrush);
     XGCValues values{};
-    values.foreground = pixel;
-    XChangeGC(x_, brushGc_, GCForeground, &values);
-    brushTold_ = pixel;
+    values.graphics_exposures = False;
+    values.foreground = penHeld_.Pixel;
+    values.line_width = penHeld_.LineWidth;
+    values.cap_style = penHeld_.CapStyle;
+    values.join_style = JoinRound;
+    penGc_ = XCreateGC(x_, window_.Client(),
+                       GCGraphicsExposures | GCForeground | GCLineWidth | GCCapStyle | GCJoinStyle,
+                       &values);
+    values.foreground = brushHeld_;
+    brushGc_ = XCreateGC(x_, window_.Client(), GCGraphicsExposures | GCForeground, &values);
   }
 
   FloorWindow& window_;
   Display* x_;
   GC penGc_ = nullptr;
   GC brushGc_ = nullptr;
-  PenGc penTold_;
-  unsigned long brushTold_ = 0;
+  PenGcValues penHeld_;
+  unsigned long brushHeld_ = 0;
   PenValue pen_{};
   std::uint32_t brush_ = kBlack;  // the form's colour
-  bool penSelected_ = false;
-  bool brushSelected_ = false;
 };
 
 namespace {
@@ -280,15 +245,15 @@ struct Reading {
   std::int64_t Us;
 };
 
-Reading ReadTick(Display* x) {
-  XSync(x, False);
+Reading ReadTick(FloorWindow& window) {
+  window.RoundTrip();
   const auto tick = static_cast<std::uint32_t>(NowMs());
   return {tick, NowUs()};
 }
 
 // The runner's phase boundary: one round trip, then the clock.
-std::int64_t Boundary(Display* x) {
-  XSync(x, False);
+std::int64_t Boundary(FloorWindow& window) {
+  window.RoundTrip();
   return NowUs();
 }
 
@@ -302,14 +267,15 @@ Workload::~Workload() = default;
 Runner::TRunRecord Workload::RunOnce() {
   FloorWindow& window = window_;
   Canvas& canvas = *canvas_;
-  Display* x = window.X();
   Position position(window, canvas);
   using Unit1::TRunPhase;
   std::array<std::int64_t, Unit1::kRunPhases.size()> starts{};
-  auto begin = [&starts, x](TRunPhase phase) { starts[Unit1::PhaseIndex(phase)] = Boundary(x); };
+  auto begin = [&starts, &window](TRunPhase phase) {
+    starts[Unit1::PhaseIndex(phase)] = Boundary(window);
+  };
 
   window.HideButton();
-  const Reading start = ReadTick(x);
+  const Reading start = ReadTick(window);
   starts[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = start.Us;
   begin(TRunPhase::EllipseSweeps);
   EllipseSweeps(canvas);
@@ -320,7 +286,7 @@ Runner::TRunRecord Workload::RunOnce() {
   begin(TRunPhase::WindowTour);
   WindowTour(position);
   begin(Unit1::kEndTickPhase);
-  const Reading end = ReadTick(x);
+  const Reading end = ReadTick(window);
   window.ShowButton();
   window.DropEvents();
 

@@ -65,7 +65,7 @@ std::int64_t NowMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-FloorWindow::FloorWindow() = default;
+FloorWindow::FloorWindow(WaitPolicy wait) : wait_(wait) {}
 
 FloorWindow::~FloorWindow() {
   if (display_ == nullptr) return;
@@ -229,26 +229,25 @@ bool FloorWindow::WaitShown() {
   return true;
 }
 
+// What the backend's SetWindowPos sends and waits for when the window is
+// shown (src/system/x11/WindowManager.cpp): one ConfigureWindow, then the
+// round trip or the manager's confirmation.
 void FloorWindow::MoveTo(int x, int y) {
   XMoveWindow(display_, window_, x, y);
   if (!managed_) {
     // A move to the same place makes no event: only a round trip is sure.
-    XSync(display_, False);
+    RoundTrip();
     return;
   }
   MoveTarget target{window_, x, y, frameLeft_, frameTop_};
-  const std::int64_t deadline = NowMs() + kConfigureTimeoutMs;
-  for (;;) {
-    XEvent event;
-    if (XCheckIfEvent(display_, &event, ConfirmsMove, reinterpret_cast<XPointer>(&target))) return;
-    const std::int64_t left = deadline - NowMs();
-    if (left <= 0) {
-      ++unconfirmed_;
-      return;
-    }
-    WaitReadable(display_, left);
+  XEvent event;
+  if (!AwaitEvent(display_, wait_, ConfirmsMove, reinterpret_cast<XPointer>(&target),
+                  kConfigureTimeoutMs, event)) {
+    ++unconfirmed_;
   }
 }
+
+void FloorWindow::RoundTrip() { Floor::RoundTrip(display_, wait_); }
 
 void FloorWindow::HideButton() { XUnmapWindow(display_, button_); }
 

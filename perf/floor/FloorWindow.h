@@ -4,13 +4,15 @@
 // a fixed size, the same Motif decorations), and moved the way the X11
 // backend moves a window: without a window manager XMoveWindow and a round
 // trip; with one XMoveWindow and a wait for the manager's ConfigureNotify
-// that puts the frame where it was asked.
+// that puts the frame where it was asked. Its waits are FloorWait's.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <string>
+
+#include "FloorWait.h"
 
 namespace Floor {
 
@@ -32,7 +34,7 @@ inline constexpr int kButtonHeight = 57;
 
 class FloorWindow {
  public:
-  FloorWindow();
+  explicit FloorWindow(WaitPolicy wait = {});
   ~FloorWindow();
   FloorWindow(const FloorWindow&) = delete;
   FloorWindow& operator=(const FloorWindow&) = delete;
@@ -52,6 +54,8 @@ class FloorWindow {
   // Puts the outer top-left corner at (x, y) and returns once it is there
   // (or the manager had 250 ms and did not confirm it).
   void MoveTo(int x, int y);
+  // Waits until the server has carried out every request sent so far.
+  void RoundTrip();
   // Hides the button child, and shows it again at its full size.
   void HideButton();
   void ShowButton();
@@ -66,6 +70,7 @@ class FloorWindow {
   bool WaitShown();
   bool ReadFrameExtents();
 
+  WaitPolicy wait_;
   Display* display_ = nullptr;
   Window root_ = 0;
   Window window_ = 0;

@@ -10,8 +10,14 @@ before the button's ConfigureWindow. Shapes are counted from each request's
 length: an arc is 12 bytes, a rectangle or a segment 8, after a 12-byte
 header.
 
+With more than one log, the first is the reference: every other program's
+drawing requests and GC changes over the run, and its whole request stream
+in the timed interval, must be the reference's, request for request (with
+resource ids renumbered).
+
 Usage: xtrace_counts.py EXPECTED.json WM(0|1) NAME=LOG [NAME=LOG ...]
-Prints a table; exits 1 if any count disagrees with the fake's.
+Prints a table; exits 1 if any count disagrees with the fake's or a stream
+with the reference's.
 """
 
 import json
@@ -71,19 +77,36 @@ def count(path):
     return c, drawing_stream(run)
 
 
-def drawing_stream(run):
-    """Drawing requests and GC changes with resource ids renumbered by first
-    appearance, so two programs' streams compare although their ids differ."""
+def renumbered(requests):
+    """The requests as text with resource ids renumbered by first appearance,
+    so two programs' streams compare although their ids differ."""
     ids = {}
 
     def rename(match):
         return match.group(1) + "=" + ids.setdefault(match.group(2), f"#{len(ids) + 1}")
 
-    out = []
-    for _, _, name, rest in run:
-        if name in DRAWING:
-            out.append(name + " " + re.sub(r"(drawable|gc)=(0x[0-9a-f]+)", rename, rest))
-    return out
+    return [name + " " + re.sub(r"\b(cid|drawable|gc|window)=(0x[0-9a-f]+)", rename, rest)
+            for _, _, name, rest in requests]
+
+
+def drawing_stream(run):
+    """The run's drawing requests and GC changes, renumbered."""
+    return renumbered([r for r in run if r[2] in DRAWING])
+
+
+def timed_stream(path):
+    """Every request of the timed interval, renumbered."""
+    run, _, (first, last) = one_run(path)
+    return renumbered(run[first:last + 1])
+
+
+def first_difference(a, b):
+    """Index and both lines of the first request where two streams differ."""
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return i, x, y
+    i = min(len(a), len(b))
+    return i, a[i] if i < len(a) else "(end)", b[i] if i < len(b) else "(end)"
 
 
 def main():
@@ -130,16 +153,26 @@ def main():
                                                    for n in names))
     if len(names) > 1:
         base = counts[names[0]][1]
+        base_timed = timed_stream(dict(traces)[names[0]])
         for n in names[1:]:
             same = counts[n][1] == base
             print(f"\ndrawing requests and GC changes of {n} "
                   f"{'are identical to' if same else 'DIFFER from'} {names[0]}'s "
                   f"({len(counts[n][1])} vs {len(base)})")
-            failed = failed or not same
+            timed = timed_stream(dict(traces)[n])
+            same_timed = timed == base_timed
+            print(f"requests of the timed interval of {n} "
+                  f"{'are identical to' if same_timed else 'DIFFER from'} {names[0]}'s "
+                  f"({len(timed)} vs {len(base_timed)})")
+            if not same_timed:
+                i, mine, theirs = first_difference(timed, base_timed)
+                print(f"  first difference at request {i + 1} of the interval:\n"
+                      f"    {n}: {mine}\n    {names[0]}: {theirs}")
+            failed = failed or not same or not same_timed
     if e.get("violations", 0):
         print(f"the recording fake reported {e['violations']} violations")
         failed = True
-    print("\nresult:", "FAILED: counts disagree" if failed else "all counts agree with the fake")
+    print("\nresult:", "FAILED: counts or streams disagree" if failed else "all counts agree with the fake, the streams with each other")
     return 1 if failed else 0
 
 

@@ -226,6 +226,50 @@ TEST_F(DrawingTest, FillRectUsesItsOwnColourAndLeavesTheSelectionAlone) {
   EXPECT_EQ(grid.At(20, 5), kRedRgb);
 }
 
+// The backend changes a GC only at the drawing call that uses it, for what
+// the selection there differs from what the GC holds: selections undone in
+// between, a pen deleted after it was replaced, a clear brush between two
+// solid ones and a FillRect in between must not leave the GC behind.
+TEST_F(DrawingTest, EachShapeIsDrawnWithTheSelectionAtItsCall) {
+  Clear();
+  UsePen(1, kRed);
+  UseBrush(kBlue);
+  System().Rectangle(dc_, 10, 10, 30, 30);
+  // Green, then the stock pen (the green one deleted), then red again: the
+  // GC already holds red.
+  const sys::PenId green = System().CreatePen({sys::PenStyle::Solid, 1, kGreen});
+  System().SelectPen(dc_, green);
+  System().SelectPen(dc_, sys::PenId::Stock);
+  System().DeletePen(green);
+  UsePen(1, kRed);
+  System().Rectangle(dc_, 40, 10, 60, 30);
+  // A clear brush, then a solid green one.
+  UseBrush(kWhite, sys::BrushStyle::Clear);
+  System().Ellipse(dc_, 70, 10, 90, 30);
+  UseBrush(kGreen);
+  System().Ellipse(dc_, 100, 10, 120, 30);
+  // A wide blue pen never drawn with, a FillRect, then a thin green pen:
+  // the line is thin and leaves out its end point.
+  UsePen(3, kBlue);
+  System().FillRect(dc_, {130, 10, 140, 20}, kRed);
+  UsePen(1, kGreen);
+  System().MoveTo(dc_, 10, 40);
+  System().LineTo(dc_, 30, 40);
+  const testx::PixelGrid grid = Read({0, 0, 150, 50});
+  EXPECT_EQ(grid.At(10, 20), kRedRgb);
+  EXPECT_EQ(grid.At(20, 20), kBlueRgb);
+  EXPECT_EQ(grid.At(40, 20), kRedRgb);
+  EXPECT_EQ(grid.At(50, 20), kBlueRgb);
+  EXPECT_EQ(grid.At(70, 20), kRedRgb);
+  EXPECT_EQ(grid.At(80, 20), kWhiteRgb);
+  EXPECT_EQ(grid.At(100, 20), kRedRgb);
+  EXPECT_EQ(grid.At(110, 20), kGreenRgb);
+  EXPECT_EQ(grid.Count(kBlueRgb), 2 * 18 * 18) << "the wide blue pen drew nothing";
+  const testx::PixelGrid line = Read({0, 35, 150, 15});
+  EXPECT_EQ(InkBox(line), (Box{10, 5, 20, 1}));
+  EXPECT_EQ(line.At(10, 5), kGreenRgb);
+}
+
 TEST_F(DrawingTest, ClipRectanglesLimitEveryKindOfDrawing) {
   Clear();
   const sys::Rect clip[] = {{10, 10, 20, 20}, {30, 10, 40, 20}};

@@ -15,6 +15,7 @@
 //   Icon.cpp           icons (libXpm, _NET_WM_ICON)
 //   Tick.cpp           the millisecond tick
 //   DisplayInfo.cpp    what the backend runs on: server, screen, manager, font file
+//   ServerWait.cpp     the timed interval's waits (spin, then block)
 //
 // Not done: colormapped visuals (the display must have a TrueColor default
 // visual), pen styles other than solid, underlined or italic text beyond
@@ -92,7 +93,7 @@ struct BrushRecord {
   int Selected = 0;
 };
 
-// What a GC was last told, so that selecting an equal object sends nothing.
+// A pen GC's values: what the selection wants, or what the GC holds.
 struct PenGcState {
   unsigned long Pixel = 0;
   int LineWidth = 0;
@@ -107,8 +108,12 @@ struct DcRecord {
   GC FillGc = nullptr;
   PenId Pen{};
   BrushId Brush{};
-  PenGcState PenState;
-  unsigned long BrushPixel = 0;
+  // The selection's values and the GCs' own: a selection only sets the
+  // wanted values; a drawing call sends what differs (see PenGcOf).
+  PenGcState PenWanted;
+  PenGcState PenHeld;
+  unsigned long BrushWanted = 0;
+  unsigned long BrushHeld = 0;
   unsigned long FillPixel = 0;
   Point Current;
   std::vector<XRectangle> Clip;  // empty with Clipped false: no clip
@@ -275,10 +280,11 @@ class Backend final : public System {
   // DeviceContext.cpp
   PenRecord& PenOf(PenId id);
   BrushRecord& BrushOf(BrushId id);
-  void ChangePenGc(DcRecord& dc, const PenRecord& pen);
+  GC PenGcOf(DcRecord& dc);
+  GC BrushGcOf(DcRecord& dc);
 
   // Drawing.cpp
-  bool DrawThinLineBox(const DcRecord& dc, const Box& box);
+  bool DrawThinLineBox(DcRecord& dc, const Box& box);
 
   // DisplayInfo.cpp
   std::string WindowManagerName();  // empty: none announces itself

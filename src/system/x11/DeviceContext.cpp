@@ -3,9 +3,13 @@
 // A context owns three GCs: one for the pen (outlines and lines), one for
 // the brush (fills) and one for FillRect's plain colours, so that drawing
 // with the same selection sends no GC change at all. Pens and brushes are
-// client-side records; selecting one changes the context's GC only where
-// its values differ, and Xlib sends that change with the next drawing
-// request.
+// client-side records. Selecting one only notes the values it wants; the
+// next drawing call that uses the GC changes what differs from what the GC
+// holds. So a selection undone before anything is drawn sends nothing: the
+// class library selects the stock pen between two pens (before it deletes
+// the old one), and changing the GC for each selection would send the
+// stock pen's black and then the new colour, both, between two shapes.
+// (Xlib's own GC cache only drops a change to the value it was last told.)
 //
 // GCs keep their default subwindow_mode, ClipByChildren: drawing on a
 // parent never covers its child windows.
@@ -32,20 +36,20 @@ DcId Backend::GetDC(WindowId window) {
   DcRecord dc;
   dc.Window = window;
   dc.Drawable = target.Xid;
-  dc.PenState = GcStateOf(stockPen_);
-  dc.BrushPixel = stockBrush_.Pixel;
+  dc.PenWanted = dc.PenHeld = GcStateOf(stockPen_);
+  dc.BrushWanted = dc.BrushHeld = stockBrush_.Pixel;
   dc.FillPixel = display_.Pixel(0x000000);
 
   XGCValues values{};
   values.graphics_exposures = False;
-  values.foreground = dc.PenState.Pixel;
-  values.line_width = dc.PenState.LineWidth;
-  values.cap_style = dc.PenState.CapStyle;
+  values.foreground = dc.PenHeld.Pixel;
+  values.line_width = dc.PenHeld.LineWidth;
+  values.cap_style = dc.PenHeld.CapStyle;
   values.join_style = JoinRound;  // only wide lines have joins
   dc.PenGc = XCreateGC(X(), dc.Drawable,
                        GCGraphicsExposures | GCForeground | GCLineWidth | GCCapStyle | GCJoinStyle,
                        &values);
-  values.foreground = dc.BrushPixel;
+  values.foreground = dc.BrushHeld;
   dc.BrushGc = XCreateGC(X(), dc.Drawable, GCGraphicsExposures | GCForeground, &values);
   return dcs_.Add(std::move(dc));
 }
@@ -134,27 +138,37 @@ void Backend::SelectPen(DcId id, PenId pen) {
   if (dc.Pen != PenId::Stock) --PenOf(dc.Pen).Selected;
   if (pen != PenId::Stock) ++selected.Selected;
   dc.Pen = pen;
-  ChangePenGc(dc, selected);
+  // Values, not the handle: the pen may be deleted before the next draw.
+  dc.PenWanted = GcStateOf(selected);
 }
 
-void Backend::ChangePenGc(DcRecord& dc, const PenRecord& pen) {
-  const PenGcState wanted = GcStateOf(pen);
+GC Backend::PenGcOf(DcRecord& dc) {
+  const PenGcState& wanted = dc.PenWanted;
   XGCValues values{};
   unsigned long mask = 0;
-  if (wanted.Pixel != dc.PenState.Pixel) {
+  if (wanted.Pixel != dc.PenHeld.Pixel) {
     values.foreground = wanted.Pixel;
     mask |= GCForeground;
   }
-  if (wanted.LineWidth != dc.PenState.LineWidth) {
+  if (wanted.LineWidth != dc.PenHeld.LineWidth) {
     values.line_width = wanted.LineWidth;
     mask |= GCLineWidth;
   }
-  if (wanted.CapStyle != dc.PenState.CapStyle) {
+  if (wanted.CapStyle != dc.PenHeld.CapStyle) {
     values.cap_style = wanted.CapStyle;
     mask |= GCCapStyle;
   }
   if (mask != 0) XChangeGC(X(), dc.PenGc, mask, &values);
-  dc.PenState = wanted;
+  dc.PenHeld = wanted;
+  return dc.PenGc;
+}
+
+GC Backend::BrushGcOf(DcRecord& dc) {
+  if (dc.BrushWanted != dc.BrushHeld) {
+    XSetForeground(X(), dc.BrushGc, dc.BrushWanted);
+    dc.BrushHeld = dc.BrushWanted;
+  }
+  return dc.BrushGc;
 }
 
 void Backend::SelectBrush(DcId id, BrushId brush) {
@@ -164,12 +178,7 @@ void Backend::SelectBrush(DcId id, BrushId brush) {
   if (brush != BrushId::Stock) ++selected.Selected;
   dc.Brush = brush;
   // A clear brush fills nothing; its colour never reaches the GC.
-  if (selected.Brush.Style == BrushStyle::Solid && selected.Pixel != dc.BrushPixel) {
-    XGCValues values{};
-    values.foreground = selected.Pixel;
-    XChangeGC(X(), dc.BrushGc, GCForeground, &values);
-    dc.BrushPixel = selected.Pixel;
-  }
+  if (selected.Brush.Style == BrushStyle::Solid) dc.BrushWanted = selected.Pixel;
 }
 
 void Backend::DeletePen(PenId pen) {

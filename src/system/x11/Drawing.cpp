@@ -30,11 +30,11 @@ constexpr int kFullCircle = 360 * 64;  // X angles are in 1/64 degree
 
 }  // namespace
 
-bool Backend::DrawThinLineBox(const DcRecord& dc, const Box& box) {
+bool Backend::DrawThinLineBox(DcRecord& dc, const Box& box) {
   // A box one pixel wide or tall is a line of the pen's colour. X draws
   // nothing for a thin outline of zero width, height or both.
-  if (dc.PenState.LineWidth != 0 || (box.Width != 0 && box.Height != 0)) return false;
-  XFillRectangle(X(), dc.Drawable, dc.PenGc, box.X, box.Y, box.Width + 1, box.Height + 1);
+  if (dc.PenWanted.LineWidth != 0 || (box.Width != 0 && box.Height != 0)) return false;
+  XFillRectangle(X(), dc.Drawable, PenGcOf(dc), box.X, box.Y, box.Width + 1, box.Height + 1);
   return true;
 }
 
@@ -43,9 +43,9 @@ void Backend::Rectangle(DcId id, int x1, int y1, int x2, int y2) {
   Box box;
   if (!OutlineBox(x1, y1, x2, y2, box) || DrawThinLineBox(dc, box)) return;
   if (BrushOf(dc.Brush).Brush.Style != BrushStyle::Clear) {
-    XFillRectangle(X(), dc.Drawable, dc.BrushGc, box.X, box.Y, box.Width, box.Height);
+    XFillRectangle(X(), dc.Drawable, BrushGcOf(dc), box.X, box.Y, box.Width, box.Height);
   }
-  XDrawRectangle(X(), dc.Drawable, dc.PenGc, box.X, box.Y, box.Width, box.Height);
+  XDrawRectangle(X(), dc.Drawable, PenGcOf(dc), box.X, box.Y, box.Width, box.Height);
 }
 
 void Backend::Ellipse(DcId id, int x1, int y1, int x2, int y2) {
@@ -53,9 +53,9 @@ void Backend::Ellipse(DcId id, int x1, int y1, int x2, int y2) {
   Box box;
   if (!OutlineBox(x1, y1, x2, y2, box) || DrawThinLineBox(dc, box)) return;
   if (BrushOf(dc.Brush).Brush.Style != BrushStyle::Clear) {
-    XFillArc(X(), dc.Drawable, dc.BrushGc, box.X, box.Y, box.Width, box.Height, 0, kFullCircle);
+    XFillArc(X(), dc.Drawable, BrushGcOf(dc), box.X, box.Y, box.Width, box.Height, 0, kFullCircle);
   }
-  XDrawArc(X(), dc.Drawable, dc.PenGc, box.X, box.Y, box.Width, box.Height, 0, kFullCircle);
+  XDrawArc(X(), dc.Drawable, PenGcOf(dc), box.X, box.Y, box.Width, box.Height, 0, kFullCircle);
 }
 
 void Backend::MoveTo(DcId id, int x, int y) { DcOf(id).Current = {x, y}; }
@@ -63,7 +63,7 @@ void Backend::MoveTo(DcId id, int x, int y) { DcOf(id).Current = {x, y}; }
 void Backend::LineTo(DcId id, int x, int y) {
   DcRecord& dc = DcOf(id);
   // A thin line with CapNotLast leaves out (x, y), as the platform does.
-  XDrawLine(X(), dc.Drawable, dc.PenGc, dc.Current.X, dc.Current.Y, x, y);
+  XDrawLine(X(), dc.Drawable, PenGcOf(dc), dc.Current.X, dc.Current.Y, x, y);
   dc.Current = {x, y};
 }
 

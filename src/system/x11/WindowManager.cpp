@@ -5,11 +5,10 @@
 // request to it. Where the system layer promises that a call has taken
 // effect, we wait for the manager's answer, with a bound, taking only the
 // events that answer and leaving every other event queued in order.
-#include <poll.h>
-
 #include <algorithm>
 
 #include "system/x11/Backend.h"
+#include "system/x11/ServerWait.h"
 
 namespace sys::x11 {
 
@@ -33,6 +32,7 @@ Bool PickEvent(Display*, XEvent* event, XPointer test) {
 bool Backend::WaitForEvents(const EventTest& wanted, const EventTest& done, int timeoutMs) {
   const std::int64_t deadline = MonotonicMilliseconds() + timeoutMs;
   auto* test = reinterpret_cast<XPointer>(const_cast<EventTest*>(&wanted));
+  InputWait wait(X());
   for (;;) {
     XEvent event;
     // Reads what the socket holds without blocking and searches the queue.
@@ -41,8 +41,7 @@ bool Backend::WaitForEvents(const EventTest& wanted, const EventTest& done, int 
     }
     const std::int64_t left = deadline - MonotonicMilliseconds();
     if (left <= 0) return false;
-    pollfd connection{ConnectionNumber(X()), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left));
+    wait.Next(static_cast<int>(left));
   }
 }
 
@@ -302,7 +301,7 @@ void Backend::SetWindowPos(WindowId id, Point outer) {
   XMoveWindow(X(), window.Xid, outer.X + window.MoveBias.X, outer.Y + window.MoveBias.Y);
   if (!IsManaged(window)) {
     // A move to the same place makes no event: only a round trip is sure.
-    XSync(X(), False);
+    RoundTrip(X());
     return;
   }
   // Confirmed by the manager's answer; refused, ignored or put elsewhere,

@@ -48,6 +48,12 @@ TYPED_TEST_SUITE(WindowTest, Managers, ManagerName);
 
 TYPED_TEST(WindowTest, AShownMainWindowHasItsOuterCornerWhereAsked) {
   const auto shown = this->ShowMain();
+  if (this->kWm) {
+    // The geometry is read through the frame; on a loaded machine the test
+    // may look before openbox has reparented the window.
+    EXPECT_TRUE(testx::WaitUntil(
+        [&] { return this->Client().Frame(shown.Native) != shown.Native; }));
+  }
   const testx::Box outer = this->Outer(shown.Native);
   EXPECT_EQ(outer.x, 100);
   EXPECT_EQ(outer.y, 80);

@@ -65,6 +65,8 @@ CLI::Validator DecimalNumber() {
 // stop (help or version shown: 0, a bad option or value: 2, after one line).
 std::optional<int> Parse(int argc, char** argv, TOptions& options) {
   CLI::App cli("Runs the Kolmira benchmark on the display and prints the scores.", "kolmira-bench");
+  cli.footer(
+      "kolmira-bench compare BASE.json NEW.json [...] compares results (see compare --help).");
   cli.set_version_flag("--version", "kolmira-bench " KOLMIRA_VERSION);
   cli.add_option("-n,--runs", options.Runs, "measured runs")
       ->transform(DecimalNumber())

@@ -28,10 +28,17 @@ struct DesktopCase {
   bool movesHonoured;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<DesktopCase>& info) {
+std::string NameOf(const DesktopCase& c) {
   const char* states[] = {"", "Fullscreen", "Shaded"};
-  return testx::DesktopName(info.param.desktop) + states[static_cast<int>(info.param.state)];
+  return testx::DesktopName(c.desktop) + states[static_cast<int>(c.state)];
 }
+
+std::string CaseName(const ::testing::TestParamInfo<DesktopCase>& info) {
+  return NameOf(info.param);
+}
+
+// For gtest's listing of the parameter.
+void PrintTo(const DesktopCase& c, std::ostream* out) { *out << NameOf(c); }
 
 const DesktopCase kDesktops[] = {
     {Desktop::NoManager, State::Normal, true}, {Desktop::Openbox, State::Normal, true},

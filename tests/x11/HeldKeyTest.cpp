@@ -99,6 +99,8 @@ struct KeySequence {
   std::vector<KeyStep> steps;
 };
 
+void PrintTo(const KeySequence& sequence, std::ostream* out) { *out << sequence.name; }
+
 constexpr unsigned kSpace = 65;
 constexpr unsigned kReturn = 36;
 

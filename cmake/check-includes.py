@@ -57,6 +57,11 @@ RULES = [
     # Start-up timing: bare Xlib and Xft against a private server.
     ("perf/startup/", {"X11"}),
     ("perf/common/", {"X11"}),
+    # The tour's cost per move: the X11 backend driven directly, as the X11
+    # tests do, and Xlib to read the frame back.
+    ("perf/moves/", {"system", "x11", "X11"}),
+    # The check's own test tree breaks the rules on purpose.
+    ("tests/include-check/", None),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -96,8 +101,12 @@ def layer_of(tree, path, quote, name):
 def check_file(tree, path):
     rule = rule_for(path)
     if rule is None:
-        return []
+        # A new directory needs a rule, or nothing would check it.
+        return [f"{path}: error: no include rule covers this file; add its directory to RULES"
+                " (cmake/check-includes.py)"]
     prefix, allowed = rule
+    if allowed is None:
+        return []
     faults = []
     with open(os.path.join(tree, path), encoding="utf-8", errors="replace") as source:
         for number, line in enumerate(source, 1):

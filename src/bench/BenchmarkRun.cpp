@@ -1,9 +1,10 @@
 // Button1Click: the timed workload. Every call below, including attribute
 // sets that change nothing, is part of what the benchmark measures; the run
 // reaches everything through Test.
+#include "bench/BenchmarkRun.h"
+
 #include <array>
 
-#include "bench/BenchmarkRun.h"
 #include "bench/Score.h"
 #include "bench/SweepPath.h"
 #include "kcl/TApplication.h"

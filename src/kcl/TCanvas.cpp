@@ -3,7 +3,10 @@
 namespace kcl {
 
 TCanvas::TCanvas(TGraphicsObjects& objects, std::function<sys::WindowId()> window)
-    : Pen(objects), Brush(objects), System_(objects.System()), Objects_(objects),
+    : Pen(objects),
+      Brush(objects),
+      System_(objects.System()),
+      Objects_(objects),
       Window_(std::move(window)) {
   Pen.OnChange = [this] { PenChanged(); };
   Brush.OnChange = [this] { BrushChanged(); };

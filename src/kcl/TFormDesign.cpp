@@ -68,9 +68,9 @@ void TForm::AddDesignComponent(const TDesignNode& node, std::string_view resourc
 
 void TForm::ApplyDesign(const TDesignNode& root, std::string_view resource) {
   if (root.ClassName != ClassName()) {
-    throw EDesignError(resource, root.Pos,
-                       "design data of a " + root.ClassName + " used for a " +
-                           std::string(ClassName()));
+    throw EDesignError(
+        resource, root.Pos,
+        "design data of a " + root.ClassName + " used for a " + std::string(ClassName()));
   }
   SetName(root.Name);
   const TPublished published = Published();

@@ -21,7 +21,8 @@ TGraphicsObjects::TGraphicsObjects(sys::System& system)
           [&system](sys::PenId pen) { system.DeletePen(pen); }),
       Brushes_(
           [&system](const TBrushData& brush) {
-            const auto style = brush.Style == bsClear ? sys::BrushStyle::Clear : sys::BrushStyle::Solid;
+            const auto style =
+                brush.Style == bsClear ? sys::BrushStyle::Clear : sys::BrushStyle::Solid;
             return system.CreateBrush({style, ColorToRGB(system, brush.Color)});
           },
           [&system](sys::BrushId brush) { system.DeleteBrush(brush); }) {}

@@ -127,8 +127,9 @@ void TLabel::Paint(sys::DcId dc) {
 bool TLabel::SetDesignProperty(const TPropertyValue& value) {
   const std::string& name = value.Name();
   if (name == "Alignment") {
-    SetAlignment(value.Ident<TAlignment>(
-        {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}}));
+    SetAlignment(value.Ident<TAlignment>({{"taLeftJustify", taLeftJustify},
+                                          {"taRightJustify", taRightJustify},
+                                          {"taCenter", taCenter}}));
   } else if (name == "AutoSize") {
     SetAutoSize(value.Bool());
   } else if (name == "Color") {

@@ -14,23 +14,36 @@ struct TColorName {
 };
 
 constexpr std::array<TColorName, 16> kColorNames{{
-    {"clBlack", clBlack},         {"clMaroon", clMaroon},
-    {"clGreen", clGreen},         {"clRed", clRed},
-    {"clYellow", clYellow},       {"clBlue", clBlue},
-    {"clFuchsia", clFuchsia},     {"clAqua", clAqua},
-    {"clWhite", clWhite},         {"clGray", clGray},
-    {"clSilver", clSilver},       {"clWindowText", clWindowText},
-    {"clBtnFace", clBtnFace},     {"clBtnShadow", clBtnShadow},
-    {"clBtnText", clBtnText},     {"clBtnHighlight", clBtnHighlight},
+    {"clBlack", clBlack},
+    {"clMaroon", clMaroon},
+    {"clGreen", clGreen},
+    {"clRed", clRed},
+    {"clYellow", clYellow},
+    {"clBlue", clBlue},
+    {"clFuchsia", clFuchsia},
+    {"clAqua", clAqua},
+    {"clWhite", clWhite},
+    {"clGray", clGray},
+    {"clSilver", clSilver},
+    {"clWindowText", clWindowText},
+    {"clBtnFace", clBtnFace},
+    {"clBtnShadow", clBtnShadow},
+    {"clBtnText", clBtnText},
+    {"clBtnHighlight", clBtnHighlight},
 }};
 
 const char* KindOf(const TDesignValue& value) {
   switch (value.Value.index()) {
-    case 0: return "a whole number";
-    case 1: return "a text";
-    case 2: return "true/false";
-    case 3: return "a list";
-    default: return "an object";
+    case 0:
+      return "a whole number";
+    case 1:
+      return "a text";
+    case 2:
+      return "true/false";
+    case 3:
+      return "a list";
+    default:
+      return "an object";
   }
 }
 
@@ -52,7 +65,8 @@ void TPropertyValue::Unknown() const {
 
 int TPropertyValue::Int() const {
   const auto* number = std::get_if<std::int64_t>(&Property_.Value.Value);
-  if (number == nullptr) Fail(std::string("expected a whole number, got ") + KindOf(Property_.Value));
+  if (number == nullptr)
+    Fail(std::string("expected a whole number, got ") + KindOf(Property_.Value));
   if (*number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max()) {
     Fail("number out of range");
   }
@@ -83,14 +97,16 @@ TColor TPropertyValue::Color() const {
   Fail("unknown colour \"" + name + "\"");
 }
 
-std::vector<std::string> TPropertyValue::Set(std::initializer_list<std::string_view> allowed) const {
+std::vector<std::string> TPropertyValue::Set(
+    std::initializer_list<std::string_view> allowed) const {
   const auto* list = std::get_if<TDesignValue::TList>(&Property_.Value.Value);
   if (list == nullptr) Fail(std::string("expected a list, got ") + KindOf(Property_.Value));
   std::vector<std::string> names;
   for (const TDesignValue& item : *list) {
     const auto* name = std::get_if<std::string>(&item.Value);
     bool known = false;
-    for (std::string_view candidate : allowed) known = known || (name != nullptr && *name == candidate);
+    for (std::string_view candidate : allowed)
+      known = known || (name != nullptr && *name == candidate);
     if (!known) {
       throw EDesignError(Resource_, item.Pos,
                          std::string(Component_) + "." + Property_.Name + ": unknown set member");

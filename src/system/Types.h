@@ -86,8 +86,8 @@ struct FontText {
 };
 
 struct FontMetrics {
-  int Height = 0;  // the cell height: what the text extent reports as cy
-  int Ascent = 0;  // baseline distance below the cell's top
+  int Height = 0;    // the cell height: what the text extent reports as cy
+  int Ascent = 0;    // baseline distance below the cell's top
   std::string Face;  // the family actually used
   auto operator<=>(const FontMetrics&) const = default;
 };

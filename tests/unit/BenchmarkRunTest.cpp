@@ -51,8 +51,10 @@ class BenchmarkRun : public testing::Test {
   }
 
   // Replaces each handle name ("pen12") by its number in `names`.
-  static std::string Renumbered(const std::string& text, std::map<std::string, std::string>& names) {
-    static const std::array<std::string_view, 6> kKinds{"brush", "font", "icon", "pen", "win", "dc"};
+  static std::string Renumbered(const std::string& text,
+                                std::map<std::string, std::string>& names) {
+    static const std::array<std::string_view, 6> kKinds{"brush", "font", "icon",
+                                                        "pen",   "win",  "dc"};
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
       std::size_t length = 0;
@@ -121,10 +123,11 @@ TEST_F(BenchmarkRun, MakesSelectsAndDeletesPensAndBrushesOnlyWhenTheyChange) {
 
   std::vector<sys::Color> brushes;
   for (const auto& brush : Only<rec::CreateBrush>(calls)) brushes.push_back(brush.Brush.Colour);
-  EXPECT_EQ(brushes, (std::vector<sys::Color>{0x0000FF, 0xFF0000, 0xFFFF00, 0xFFFFFF, 0x00FFFF,
-                                              0x008000}));
+  EXPECT_EQ(brushes,
+            (std::vector<sys::Color>{0x0000FF, 0xFF0000, 0xFFFF00, 0xFFFFFF, 0x00FFFF, 0x008000}));
   std::size_t selectedPens = 0;
-  for (const auto& select : Only<rec::SelectPen>(calls)) selectedPens += select.Pen != sys::PenId::Stock;
+  for (const auto& select : Only<rec::SelectPen>(calls))
+    selectedPens += select.Pen != sys::PenId::Stock;
   EXPECT_EQ(selectedPens, expected.size());
 
   // Pass 4 of the rectangles: every rectangle gets a pen made and selected

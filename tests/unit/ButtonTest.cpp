@@ -48,7 +48,9 @@ TEST_F(StartButton, IsPressedBySpaceEnterOrAClickAndByNothingElse) {
     int Clicks;
   } cases[] = {
       {"Space pressed only", {KeyOf(form, true, Key::Space)}, 0},
-      {"Space pressed and released", {KeyOf(form, true, Key::Space), KeyOf(form, false, Key::Space)}, 1},
+      {"Space pressed and released",
+       {KeyOf(form, true, Key::Space), KeyOf(form, false, Key::Space)},
+       1},
       {"Space released alone", {KeyOf(form, false, Key::Space)}, 0},
       {"Enter", {KeyOf(form, true, Key::Return)}, 1},
       {"Shift+Enter", {KeyOf(form, true, Key::Return, sys::ModShift)}, 0},
@@ -56,14 +58,19 @@ TEST_F(StartButton, IsPressedBySpaceEnterOrAClickAndByNothingElse) {
       {"Alt+Enter", {KeyOf(form, true, Key::Return, sys::ModAlt)}, 0},
       {"Escape", {KeyOf(form, true, Key::Escape), KeyOf(form, false, Key::Escape)}, 0},
       {"Tab", {KeyOf(form, true, Key::Tab)}, 0},
-      {"click", {Pointer(button, PointerAction::Press, 10, 10),
-                 Pointer(button, PointerAction::Release, 10, 10)}, 1},
+      {"click",
+       {Pointer(button, PointerAction::Press, 10, 10),
+        Pointer(button, PointerAction::Release, 10, 10)},
+       1},
       {"press inside, release outside",
        {Pointer(button, PointerAction::Press, 10, 10),
         Pointer(button, PointerAction::Motion, 200, 10),
-        Pointer(button, PointerAction::Release, 200, 10)}, 0},
-      {"secondary button", {Pointer(button, PointerAction::Press, 10, 10, 3),
-                            Pointer(button, PointerAction::Release, 10, 10, 3)}, 0},
+        Pointer(button, PointerAction::Release, 200, 10)},
+       0},
+      {"secondary button",
+       {Pointer(button, PointerAction::Press, 10, 10, 3),
+        Pointer(button, PointerAction::Release, 10, 10, 3)},
+       0},
   };
   for (const auto& c : cases) {
     Clicks = 0;

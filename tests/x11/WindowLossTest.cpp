@@ -22,7 +22,9 @@ using namespace std::chrono_literals;
 enum class Loss { Destroyed, Killed };
 enum class When { Idle, MidRun };
 
-void PrintTo(Loss loss, std::ostream* out) { *out << (loss == Loss::Destroyed ? "destroyed" : "killed"); }
+void PrintTo(Loss loss, std::ostream* out) {
+  *out << (loss == Loss::Destroyed ? "destroyed" : "killed");
+}
 void PrintTo(When when, std::ostream* out) { *out << (when == When::Idle ? "idle" : "mid-run"); }
 
 class ProgramLossTest : public RunFixture,

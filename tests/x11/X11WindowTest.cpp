@@ -51,8 +51,8 @@ TYPED_TEST(WindowTest, AShownMainWindowHasItsOuterCornerWhereAsked) {
   if (this->kWm) {
     // The geometry is read through the frame; on a loaded machine the test
     // may look before openbox has reparented the window.
-    EXPECT_TRUE(testx::WaitUntil(
-        [&] { return this->Client().Frame(shown.Native) != shown.Native; }));
+    EXPECT_TRUE(
+        testx::WaitUntil([&] { return this->Client().Frame(shown.Native) != shown.Native; }));
   }
   const testx::Box outer = this->Outer(shown.Native);
   EXPECT_EQ(outer.x, 100);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: an optimised build with warnings as
-# errors (build/test) and one under AddressSanitizer and UBSan (build/asan).
+# Checks the formatting of every C++ file (.clang-format), then builds and
+# runs every test twice: an optimised build with warnings as errors
+# (build/test) and one under AddressSanitizer and UBSan (build/asan).
 # The X11 tests start their own Xvfb, so no display is needed.
 set -euo pipefail
 
@@ -26,6 +27,12 @@ run_tree() {
     failed+=("${tree} (tests)")
   fi
 }
+
+# clang-format names each file and line that differs from the style.
+echo "=== format"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
+  failed+=("format")
+fi
 
 run_tree build/test
 run_tree build/asan -DKOLMIRA_SANITIZE=ON

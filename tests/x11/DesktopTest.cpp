@@ -27,7 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using testx::Desktop;
 
-enum class State { Normal, Fullscreen, Shaded };
+// Reframed: the manager's frame extents change after the backend read them.
+enum class State { Normal, Fullscreen, Shaded, Reframed };
 
 struct DesktopCase {
   Desktop desktop;
@@ -36,7 +37,7 @@ struct DesktopCase {
 };
 
 std::string NameOf(const DesktopCase& c) {
-  const char* states[] = {"", "Fullscreen", "Shaded"};
+  const char* states[] = {"", "Fullscreen", "Shaded", "Reframed"};
   return testx::DesktopName(c.desktop) + states[static_cast<int>(c.state)];
 }
 
@@ -55,6 +56,7 @@ const DesktopCase kDesktops[] = {
 // A shaded window shows no client area to click; the backend alone is
 // checked there.
 const DesktopCase kShaded{Desktop::Openbox, State::Shaded, false};
+const DesktopCase kReframed{Desktop::Openbox, State::Reframed, true};
 
 // Where every refused move waited out its bound, a run took 35 s.
 constexpr auto kQuickRun = 10s;
@@ -128,7 +130,7 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   const auto native = client_->WaitForWindow({.title = "tour"});
   ASSERT_TRUE(native);
   const State state = GetParam().state;
-  if (state != State::Normal) {
+  if (state == State::Fullscreen || state == State::Shaded) {
     const char* name =
         state == State::Fullscreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_SHADED";
     client_->SendClientMessage(client_->Root(), *native, "_NET_WM_STATE",
@@ -143,6 +145,18 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   EXPECT_TRUE(testx::WaitUntil([&] { return system.IsFullyVisible(window) == shown; }));
   sys::Event event;
   while (system.PeekEvent(event)) {
+  }
+  if (state == State::Reframed) {
+    // openbox sometimes answers _NET_REQUEST_FRAME_EXTENTS with zeros and
+    // sets the real extents only once the program has stopped reading
+    // events: the backend holds the zeros, the server the real ones.
+    const auto extents = client_->Cardinals(*native, "_NET_FRAME_EXTENTS");
+    ASSERT_TRUE(extents && extents->size() == 4u);
+    client_->SetCardinals(*native, "_NET_FRAME_EXTENTS", {0, 0, 0, 0});
+    system.GetTickCount();  // a round trip: the change's notice is queued
+    while (system.PeekEvent(event)) {
+    }
+    client_->SetCardinals(*native, "_NET_FRAME_EXTENTS", *extents);
   }
 
   const std::uint32_t before = system.GetHealth().MovesNotCarriedOut;
@@ -163,7 +177,7 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBackendTest,
                          ::testing::Values(kDesktops[0], kDesktops[1], kDesktops[2], kDesktops[3],
-                                           kDesktops[4], kDesktops[5], kShaded),
+                                           kDesktops[4], kDesktops[5], kShaded, kReframed),
                          CaseName);
 
 // --- kolmira-bench, as a harness runs it --------------------------------------

@@ -3,12 +3,19 @@
 // (moves ignored) and openbox with the window fullscreen (moves answered
 // with where it stays). Where moves are honoured the frame's corner is at
 // (0, 0) before and after a run and the run carries out exactly the tour;
-// where they are not, the run ends quickly and the backend counts them.
+// where they are not, the run ends quickly and the backend counts them;
+// kolmira-bench's JSON then says the series is valid, or marks it invalid
+// quickly, naming the moves.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "RunFixture.h"
 #include "harness/XServer.h"
@@ -20,7 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using testx::Desktop;
 
-enum class State { Normal, Fullscreen, Shaded };
+// Reframed: the manager's frame extents change after the backend read them.
+enum class State { Normal, Fullscreen, Shaded, Reframed };
 
 struct DesktopCase {
   Desktop desktop;
@@ -29,7 +37,7 @@ struct DesktopCase {
 };
 
 std::string NameOf(const DesktopCase& c) {
-  const char* states[] = {"", "Fullscreen", "Shaded"};
+  const char* states[] = {"", "Fullscreen", "Shaded", "Reframed"};
   return testx::DesktopName(c.desktop) + states[static_cast<int>(c.state)];
 }
 
@@ -48,6 +56,7 @@ const DesktopCase kDesktops[] = {
 // A shaded window shows no client area to click; the backend alone is
 // checked there.
 const DesktopCase kShaded{Desktop::Openbox, State::Shaded, false};
+const DesktopCase kReframed{Desktop::Openbox, State::Reframed, true};
 
 // Where every refused move waited out its bound, a run took 35 s.
 constexpr auto kQuickRun = 10s;
@@ -121,7 +130,7 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   const auto native = client_->WaitForWindow({.title = "tour"});
   ASSERT_TRUE(native);
   const State state = GetParam().state;
-  if (state != State::Normal) {
+  if (state == State::Fullscreen || state == State::Shaded) {
     const char* name =
         state == State::Fullscreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_SHADED";
     client_->SendClientMessage(client_->Root(), *native, "_NET_WM_STATE",
@@ -136,6 +145,18 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   EXPECT_TRUE(testx::WaitUntil([&] { return system.IsFullyVisible(window) == shown; }));
   sys::Event event;
   while (system.PeekEvent(event)) {
+  }
+  if (state == State::Reframed) {
+    // openbox sometimes answers _NET_REQUEST_FRAME_EXTENTS with zeros and
+    // sets the real extents only once the program has stopped reading
+    // events: the backend holds the zeros, the server the real ones.
+    const auto extents = client_->Cardinals(*native, "_NET_FRAME_EXTENTS");
+    ASSERT_TRUE(extents && extents->size() == 4u);
+    client_->SetCardinals(*native, "_NET_FRAME_EXTENTS", {0, 0, 0, 0});
+    system.GetTickCount();  // a round trip: the change's notice is queued
+    while (system.PeekEvent(event)) {
+    }
+    client_->SetCardinals(*native, "_NET_FRAME_EXTENTS", *extents);
   }
 
   const std::uint32_t before = system.GetHealth().MovesNotCarriedOut;
@@ -156,8 +177,124 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBackendTest,
                          ::testing::Values(kDesktops[0], kDesktops[1], kDesktops[2], kDesktops[3],
-                                           kDesktops[4], kDesktops[5], kShaded),
+                                           kDesktops[4], kDesktops[5], kShaded, kReframed),
                          CaseName);
+
+// --- kolmira-bench, as a harness runs it --------------------------------------
+
+// What the desktop announces through EWMH: the name on the window the root's
+// _NET_SUPPORTING_WM_CHECK names; nothing where no manager announces itself.
+std::optional<std::string> AnnouncedManager(const testx::XClient& client) {
+  const auto check = client.Property32(client.Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW");
+  if (!check || check->empty()) return std::nullopt;
+  auto name = client.Utf8Property((*check)[0], "_NET_WM_NAME");
+  return name ? name : client.StringProperty((*check)[0], "_NET_WM_NAME");
+}
+
+// The runner's own lines on standard error (the sanitizer build adds a
+// report of its own at exit).
+std::vector<std::string> RunnerLines(const std::string& errors) {
+  std::vector<std::string> lines;
+  std::istringstream in(errors);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("kolmira-bench: ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+class DesktopBenchTest : public ::testing::TestWithParam<DesktopCase> {
+ protected:
+  // A fullscreen window is made so by the manager as it maps it: the runner
+  // starts its first run as soon as its window is up.
+  void SetUp() override {
+    testx::WindowRules rules;
+    if (GetParam().state == State::Fullscreen) rules.fullscreenClass = "Kolmira";
+    server_ = std::make_unique<testx::XServer>(GetParam().desktop, "", rules);
+    client_ = std::make_unique<testx::XClient>(server_->Display());
+  }
+  void TearDown() override {
+    client_.reset();
+    server_.reset();
+  }
+
+  std::unique_ptr<testx::XServer> server_;
+  std::unique_ptr<testx::XClient> client_;
+};
+
+// What a harness reads: `--runs 2 --warmup 0 --json` (kept open to look at
+// the frame afterwards, then closed as a user would).
+TEST_P(DesktopBenchTest, TheSeriesIsValidOrQuicklyMarkedInvalid) {
+  const DesktopCase& desktop = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  testx::Program runner({.display = server_->Display(),
+                         .arguments = {"--runs", "2", "--warmup", "0", "--json", "--keep-open"},
+                         .executable = KOLMIRA_BENCH_EXE});
+  const auto window = client_->WaitForWindow({.pid = runner.Pid()}, 10s);
+  ASSERT_TRUE(window) << "the runner's window never came up\n" << runner.Stderr();
+  if (desktop.state == State::Fullscreen) {
+    ASSERT_TRUE(testx::WaitUntil([&] {
+      const auto states = client_->Atoms(*window, "_NET_WM_STATE");
+      return states &&
+             std::find(states->begin(), states->end(), "_NET_WM_STATE_FULLSCREEN") != states->end();
+    })) << "openbox did not map the window fullscreen";
+  }
+  // The report is out once it parses.
+  nlohmann::json report;
+  ASSERT_TRUE(testx::WaitUntil(
+      [&] {
+        report = nlohmann::json::parse(runner.Stdout(), nullptr, false);
+        return !report.is_discarded();
+      },
+      kRunWait))
+      << "no report\n"
+      << runner.Stderr();
+  const auto series = std::chrono::steady_clock::now() - started;
+  if (desktop.movesHonoured) {
+    const Box frame = client_->VisibleFrame(*window);
+    EXPECT_EQ((Corner{frame.x, frame.y}), (Corner{0, 0})) << "after the series";
+  }
+  client_->SendDeleteWindow(*window);
+  const auto status = runner.WaitExit(10s);
+  const std::string errors = runner.Stderr();
+  SCOPED_TRACE(errors);
+  EXPECT_EQ(errors.find("X protocol error"), std::string::npos);
+
+  const auto& environment = report.at("environment");
+  const auto announced = AnnouncedManager(*client_);
+  EXPECT_EQ(announced.has_value(),
+            desktop.desktop != Desktop::NoManager && desktop.desktop != Desktop::Twm);
+  if (announced) {
+    EXPECT_EQ(environment.at("window_manager"), *announced);
+  } else {
+    EXPECT_TRUE(environment.at("window_manager").is_null()) << environment.at("window_manager");
+  }
+  const std::vector<std::string> lines = RunnerLines(errors);
+  const auto& reasons = report.at("invalid_reasons");
+  if (desktop.movesHonoured) {
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(report.at("valid"), true);
+    EXPECT_EQ(reasons, nlohmann::json::array());
+    EXPECT_TRUE(lines.empty());
+    const std::int64_t median = report.at("summary").at("score").at("median");
+    // 91700000 / elapsed milliseconds: a run of 1 ms to 100 s.
+    EXPECT_GE(median, 917);
+    EXPECT_LE(median, 91700000);
+  } else {
+    EXPECT_LT(series, kQuickRun);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(report.at("valid"), false);
+    for (const auto& run : report.at("runs")) EXPECT_EQ(run.at("valid"), false) << run;
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_NE(reasons.dump().find("window moves were not carried out"), std::string::npos)
+        << reasons;
+    ASSERT_EQ(lines.size(), reasons.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i], "kolmira-bench: not valid: " + reasons[i].get<std::string>());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBenchTest, ::testing::ValuesIn(kDesktops), CaseName);
 
 }  // namespace
 }  // namespace kolmira_x11_test

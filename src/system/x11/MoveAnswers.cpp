@@ -10,9 +10,10 @@
 //   - a manager's answer elsewhere ends the wait at once (refused, or put
 //     somewhere else);
 //   - no answer within the bound ends it after the bound.
-// A move not confirmed is read back from the server (one round trip) and
-// counted in Health::MovesNotCarriedOut unless it is where it was asked to
-// be. After one, the window's next moves do not wait at all: they take an
+// A move not confirmed is read back from the server (its position, and a
+// frame's extents: a round trip each) and counted in
+// Health::MovesNotCarriedOut unless it is where it was asked to be. After
+// one, the window's next moves do not wait at all: they take an
 // answer only if it is already in, and are read back. That lasts until the
 // class library reads the event queue again (it does not during a run, so
 // this is the end of the run) or until a move is found carried out; so a
@@ -78,7 +79,13 @@ Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point target,
   return answer;
 }
 
+// The frame is read back too: a manager may announce other extents after
+// the ones the window was shown with (openbox sometimes answers
+// _NET_REQUEST_FRAME_EXTENTS with zeros, its real extents following once
+// the backend has stopped reading events), and every answer would then
+// look like a move elsewhere.
 bool Backend::ReadBackOuter(WindowRecord& window) {
+  if (window.XParent != display_.Root()) ReadFrameExtents(window);
   int x = 0;
   int y = 0;
   ::Window child = 0;

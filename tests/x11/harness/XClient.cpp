@@ -225,6 +225,16 @@ std::optional<std::vector<std::uint32_t>> XClient::Property32(Xid window, const 
   return p->items;
 }
 
+void XClient::SetCardinals(Xid window, const std::string& name,
+                           const std::vector<std::uint32_t>& values) const {
+  // Format 32 travels as longs through Xlib.
+  const std::vector<long> longs(values.begin(), values.end());
+  XChangeProperty(dpy_, window, InternAtom(name), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(longs.data()),
+                  static_cast<int>(longs.size()));
+  Sync();
+}
+
 std::optional<std::vector<std::string>> XClient::Atoms(Xid window, const std::string& name) const {
   auto items = Property32(window, name, "ATOM");
   if (!items) return std::nullopt;

@@ -103,6 +103,10 @@ class XClient {
   std::optional<SizeHints> NormalHints(Xid window) const;
   std::optional<WmHints> Hints(Xid window) const;
   std::optional<FrameExtents> FrameExtentsOf(Xid window) const;
+  // Replaces a CARDINAL property, as a window manager sets one
+  // (_NET_FRAME_EXTENTS); the server has it when this returns.
+  void SetCardinals(Xid window, const std::string& name,
+                    const std::vector<std::uint32_t>& values) const;
 
   // --- geometry and pixels ------------------------------------------------
   // The window's inside (no border) in root coordinates.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -102,7 +103,12 @@ std::string DesktopName(Desktop desktop) {
   return "?";
 }
 
-XServer::XServer(Desktop desktop, const std::string& xResources) : desktop_(desktop) {
+XServer::XServer(Desktop desktop, const std::string& xResources, const WindowRules& rules)
+    : desktop_(desktop), rules_(rules) {
+  if (!rules.fullscreenClass.empty() && desktop != Desktop::Openbox) {
+    throw std::invalid_argument("XServer: only openbox takes window rules, not " +
+                                DesktopName(desktop));
+  }
   dir_ = MakeTempDir("xserver");
   try {
     if (desktop == Desktop::Weston) {
@@ -207,10 +213,8 @@ void XServer::StartWindowManager() {
     case Desktop::Openbox: {
       name = "openbox";
       options.argv = {"openbox", "--sm-disable"};
-      // The system's default configuration, never a user's own.
-      const char* systemRc = "/etc/xdg/openbox/rc.xml";
-      if (std::filesystem::exists(systemRc)) {
-        options.argv.insert(options.argv.end(), {"--config-file", systemRc});
+      if (const std::string rc = OpenboxConfig(); !rc.empty()) {
+        options.argv.insert(options.argv.end(), {"--config-file", rc});
       }
       break;
     }
@@ -233,6 +237,23 @@ void XServer::StartWindowManager() {
   options.stderrPath = dir_ + "/" + name + ".err";
   windowManager_ = Spawn(options);
   WaitUntilManaging(name, options.stderrPath);
+}
+
+// The system's default configuration, never a user's own, with the rules
+// added to its <applications>; empty: openbox's built-in defaults.
+std::string XServer::OpenboxConfig() const {
+  const std::string systemRc = "/etc/xdg/openbox/rc.xml";
+  if (rules_.fullscreenClass.empty()) return std::filesystem::exists(systemRc) ? systemRc : "";
+  std::string rc = ReadFile(systemRc);
+  const std::size_t end = rc.rfind("</applications>");
+  if (end == std::string::npos) {
+    throw std::runtime_error("XServer: no <applications> in " + systemRc);
+  }
+  rc.insert(end, "<application class=\"" + rules_.fullscreenClass +
+                     "\" type=\"normal\"><fullscreen>yes</fullscreen></application>\n");
+  const std::string path = dir_ + "/rc.xml";
+  if (!(std::ofstream(path) << rc)) throw std::runtime_error("XServer: cannot write " + path);
+  return path;
 }
 
 void XServer::WaitUntilManaging(const std::string& name, const std::string& log) {

@@ -19,6 +19,14 @@ enum class Desktop {
 };
 std::string DesktopName(Desktop desktop);
 
+// What the manager does to windows as it first maps them, where it takes
+// such rules (openbox's per-application settings); empty: nothing.
+struct WindowRules {
+  // Windows whose WM_CLASS class is this start fullscreen: no client can
+  // make another's window fullscreen before its first drawing otherwise.
+  std::string fullscreenClass{};
+};
+
 class XServer {
  public:
   // Starts the server (1280x1024, 24 bits; weston's own size under weston)
@@ -26,8 +34,10 @@ class XServer {
   // manages a window mapped afterwards. `xResources` (e.g. "Xft.dpi:
   // 120\n") goes into RESOURCE_MANAGER on the root window, which is where
   // Xlib clients read their resources from. Throws std::runtime_error with
-  // the server's or window manager's log when either fails to start in time.
-  explicit XServer(Desktop desktop, const std::string& xResources = "");
+  // the server's or window manager's log when either fails to start in time,
+  // std::invalid_argument for rules the desktop cannot take.
+  explicit XServer(Desktop desktop, const std::string& xResources = "",
+                   const WindowRules& rules = {});
   explicit XServer(bool withWindowManager, const std::string& xResources = "")
       : XServer(withWindowManager ? Desktop::Openbox : Desktop::NoManager, xResources) {}
   ~XServer();
@@ -48,10 +58,12 @@ class XServer {
   void StartWeston();
   void LoadResources(const std::string& resources);
   void StartWindowManager();
+  std::string OpenboxConfig() const;
   void WaitUntilManaging(const std::string& name, const std::string& log);
   void Stop();
 
   Desktop desktop_ = Desktop::NoManager;
+  WindowRules rules_;
   std::string dir_;
   std::string display_;
   pid_t xvfb_ = -1;

@@ -222,11 +222,11 @@ class Backend final : public System {
   int MeasureFrame(WindowRecord& window);
   Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
   void SetFocusIfViewable(::Window xid, int revertTo);
-  // Takes events that `wanted` picks (others stay queued, in order) and
-  // hands each to `done` until it returns true or `timeoutMs` passes.
-  // Returns whether `done` said yes in time.
-  void AwaitConfigure(WindowRecord& window,
-                      const std::function<bool(const XConfigureEvent&)>& done);
+  // Takes the window's own ConfigureNotify events (others stay queued, in
+  // order), keeping its outer position current, and hands each to `done`
+  // until it returns true or `timeoutMs` passes.
+  void AwaitConfigure(WindowRecord& window, const std::function<bool(const XConfigureEvent&)>& done,
+                      int timeoutMs);
   // Whether the window's moves go through a manager: one that announces
   // itself (EWMH), or one that reparented it into a frame.
   bool IsManaged(const WindowRecord& window);

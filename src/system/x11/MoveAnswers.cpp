@@ -50,17 +50,10 @@ void Backend::ConfirmMove(WindowRecord& window, Point target, unsigned long requ
 
 Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point target,
                                              unsigned long request, int timeoutMs) {
-  const ::Window xid = window.Xid;
   MoveAnswer answer = MoveAnswer::Unanswered;
-  WaitForEventsOrLoss(
-      xid,
-      [xid](const XEvent& event) {
-        return event.type == ConfigureNotify && event.xconfigure.window == xid &&
-               event.xconfigure.event == xid;
-      },
-      [&](const XEvent& event) {
-        const XConfigureEvent& configure = event.xconfigure;
-        window.Outer = OuterFromConfigure(window, configure);
+  AwaitConfigure(
+      window,
+      [&](const XConfigureEvent& configure) {
         window.Client = {configure.width, configure.height};
         if (window.Outer == target) {
           answer = MoveAnswer::Confirmed;

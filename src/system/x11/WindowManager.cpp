@@ -321,16 +321,20 @@ void Backend::SetClientSize(WindowId id, Size client) {
     XSync(X(), False);
     return;
   }
-  AwaitConfigure(window, [&](const XConfigureEvent& configure) {
-    return configure.width == client.Width && configure.height == client.Height;
-  });
+  AwaitConfigure(
+      window,
+      [&](const XConfigureEvent& configure) {
+        return configure.width == client.Width && configure.height == client.Height;
+      },
+      kConfigureTimeoutMs);
 }
 
 // Takes the window's own configure notifications off the queue, keeping its
 // outer position current, until `done` accepts one or the bound runs out.
 // Every other event stays queued in order.
 void Backend::AwaitConfigure(WindowRecord& window,
-                             const std::function<bool(const XConfigureEvent&)>& done) {
+                             const std::function<bool(const XConfigureEvent&)>& done,
+                             int timeoutMs) {
   const ::Window xid = window.Xid;
   WaitForEventsOrLoss(
       xid,
@@ -342,7 +346,7 @@ void Backend::AwaitConfigure(WindowRecord& window,
         window.Outer = OuterFromConfigure(window, event.xconfigure);
         return done(event.xconfigure);
       },
-      kConfigureTimeoutMs);
+      timeoutMs);
 }
 
 }  // namespace sys::x11

@@ -29,13 +29,6 @@ std::map<Display*, std::function<bool(XID)>>& Watched() {
   return watched;
 }
 
-// Async-signal-safe and Xlib-free: this may run inside the error handler.
-void WriteLine(const std::string& line) {
-  if (line.empty()) return;
-  const std::string text = line + "\n";
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
-}
-
 }  // namespace
 
 void WatchWindowLoss(Display* display, std::function<bool(XID)> claim) {
@@ -54,20 +47,19 @@ bool Backend::ClaimLostWindow(::Window xid) {
   const auto found = byXid_.find(xid);
   if (found == byXid_.end()) return false;
   // A child goes with its top-level window: the loss is the top level's.
-  WindowId top = found->second;
-  while (WindowOf(top).Role == WindowRole::Child) top = WindowOf(top).Parent;
+  auto topOf = [this](WindowId id) {
+    while (WindowOf(id).Role == WindowRole::Child) id = WindowOf(id).Parent;
+    return id;
+  };
+  const WindowId top = topOf(found->second);
   health_.WindowLost = true;
   const EndPolicy& policy = display_.Policy();
   if (policy.WindowLostStatus >= 0) {
-    WriteLine(policy.WindowLostMessage);
+    WriteErrorLine(policy.WindowLostMessage);
     _exit(policy.WindowLostStatus);
   }
   windows_.ForEach([&](WindowId id, WindowRecord& window) {
-    WindowId ancestor = id;
-    while (ancestor != top && WindowOf(ancestor).Role == WindowRole::Child) {
-      ancestor = WindowOf(ancestor).Parent;
-    }
-    if (ancestor == top) window.Lost = true;
+    if (topOf(id) == top) window.Lost = true;
   });
   return true;
 }

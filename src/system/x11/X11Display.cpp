@@ -68,17 +68,10 @@ int OnProtocolError(Display* display, XErrorEvent* error) {
 // Written once before any handler is installed, read only by them.
 EndPolicy g_endPolicy;
 
-void WriteLine(const std::string& line) {
-  if (line.empty()) return;
-  const std::string text = line + "\n";
-  // Nothing to be done if standard error is gone.
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
-}
-
 // The connection broke: the server went away with the session. There is
 // nothing left to draw on or save, so end at once.
 int OnIoError(Display*) {
-  WriteLine(g_endPolicy.LostServerMessage);
+  WriteErrorLine(g_endPolicy.LostServerMessage);
   _exit(g_endPolicy.LostServerStatus);
 }
 
@@ -87,6 +80,13 @@ int OnIoError(Display*) {
 void OnTerminate(int signal) { _exit(g_endPolicy.SignalsAreFailures ? 128 + signal : 0); }
 
 }  // namespace
+
+void WriteErrorLine(const std::string& line) {
+  if (line.empty()) return;
+  const std::string text = line + "\n";
+  // Nothing to be done if standard error is gone.
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
 
 int X11ProtocolErrorCount() { return g_errorCount.load(std::memory_order_relaxed); }
 

@@ -53,6 +53,11 @@ struct Atoms {
 // process ends at once from the last two, with the policy's status.
 void InstallProcessHandlers(const EndPolicy& policy);
 
+// Writes `line` and a newline to standard error with one write(2), no
+// stdio and no Xlib, so that the process handlers may call it; nothing for
+// an empty line.
+void WriteErrorLine(const std::string& line);
+
 // Catches the protocol errors of the requests made while it lives instead of
 // reporting them, for requests that may fail by the nature of X (a window
 // another client owns may be gone by the time we ask). Not nestable.

@@ -91,15 +91,19 @@ std::string UnusedDisplay() {
   return ":999";
 }
 
-class RunnerTest : public ::testing::Test {
+// One private server for a suite, with openbox or none.
+template <bool WithWindowManager>
+class RunnerServerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(false); }
+  static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(WithWindowManager); }
   static void TearDownTestSuite() { server_.reset(); }
   static const std::string& Display() { return server_->Display(); }
 
  private:
   static inline std::unique_ptr<testx::XServer> server_;
 };
+
+using RunnerTest = RunnerServerTest<false>;
 
 TEST_F(RunnerTest, TextReportHasAHeaderEveryRunASummaryAndTheScoreLast) {
   const Finished done = RunRunner(Display(), {"--runs", "3", "--warmup", "0"});
@@ -308,15 +312,7 @@ TEST_F(RunnerTest, AReportThatCannotBeWrittenExitsOneWithAMessage) {
 
 // Under a window manager: its name in the report, and a fullscreen window,
 // whose moves the manager refuses, makes the runs invalid, fast.
-class RunnerWmTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(true); }
-  static void TearDownTestSuite() { server_.reset(); }
-  static const std::string& Display() { return server_->Display(); }
-
- private:
-  static inline std::unique_ptr<testx::XServer> server_;
-};
+using RunnerWmTest = RunnerServerTest<true>;
 
 TEST_F(RunnerWmTest, JsonNamesTheWindowManager) {
   const Finished done = RunRunner(Display(), {"--runs", "1", "--warmup", "0", "--json"});

@@ -67,10 +67,14 @@ trace() {
   for ((attempt = 1; attempt <= 5; attempt++)); do
     fake="$(free_display)"
     rm -f "$perf_work/$1.trace"
-    if xtrace -n -d "$real" -D ":$fake" -m 100000 -o "$perf_work/$1.trace" -- \
-      env DISPLAY=":$fake" "$2" --runs 1 --warmup 0 --json >"$perf_work/$1.log" 2>&1; then
-      return 0
-    fi
+    local status=0
+    xtrace -n -d "$real" -D ":$fake" -m 100000 -o "$perf_work/$1.trace" -- \
+      env DISPLAY=":$fake" "$2" --runs 1 --warmup 0 --json >"$perf_work/$1.log" 2>&1 || status=$?
+    # xtrace leaves its listening socket behind; a hundred runs would use up
+    # the numbers. Only one that listened (it wrote a trace) owns it: in the
+    # race above the socket is another xtrace's.
+    [[ -s "$perf_work/$1.trace" ]] && rm -f "/tmp/.X11-unix/X$fake"
+    ((status == 0)) && return 0
     [[ -s "$perf_work/$1.trace" ]] && break  # the program ran and failed
   done
   perf_fail "$1 failed under xtrace"

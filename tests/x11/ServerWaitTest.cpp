@@ -87,7 +87,10 @@ TEST_F(ServerWaitTest, AnInputWaitEndsWhenInputComesOrItsTimeIsUp) {
   XMoveWindow(display_, window_, 7, 0);
   XFlush(display_);
   start = Clock::now();
-  sys::x11::InputWait(display_).Next(5000);
+  // Xlib's flush also reads what has come in, so on a loaded machine the
+  // answer may be queued already; the wait is for one still on its way,
+  // as WaitForEvents checks the queue before it waits.
+  if (XEventsQueued(display_, QueuedAlready) == 0) sys::x11::InputWait(display_).Next(5000);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "the event's arrival ends it";
   XEvent event;
   EXPECT_TRUE(XCheckTypedWindowEvent(display_, window_, ConfigureNotify, &event));

@@ -52,6 +52,35 @@ bool WindowManagerRunning(::Display* dpy) {
   return ok;
 }
 
+// WM_STATE's state field (ICCCM 4.1.3.1), or WithdrawnState when the
+// manager has removed the property.
+long WmStateOf(::Display* dpy, Window window) {
+  const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = WithdrawnState;
+  if (XGetWindowProperty(dpy, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == wmState && format == 32 && count >= 1) {
+    state = reinterpret_cast<long*>(data)[0];
+  }
+  if (data != nullptr) XFree(data);
+  return state;
+}
+
+// Polls `done` every 2 ms for at most `bound`.
+template <typename Done>
+bool PollFor(std::chrono::milliseconds bound, Done done) {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // openbox claims the screen (and sets the check property) before it is in
 // its event loop, and a window mapped in between is never managed. So the
 // manager counts as ready once it has framed a probe window of ours.
@@ -66,19 +95,18 @@ bool ManagesAWindow(::Display* dpy) {
   XSetWMNormalHints(dpy, probe, &hints);
   XMapWindow(dpy, probe);
   XSync(dpy, False);
-  const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
-  bool managed = false;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(250);
-  while (!managed && Clock::now() < deadline) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(dpy, probe, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
-                       &data);
-    if (data != nullptr) XFree(data);
-    managed = type == wmState;
-    if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const bool managed = PollFor(std::chrono::milliseconds(250),
+                               [&] { return WmStateOf(dpy, probe) != WithdrawnState; });
+  if (managed) {
+    // The manager must have let go of the probe before this connection
+    // closes: the server gives the next client the same resource ids, and a
+    // manager still unmanaging a destroyed probe then moves (and strips the
+    // properties of) that client's window of the same id. Withdrawing waits
+    // for that: the manager sets WM_STATE to Withdrawn, or removes it, once
+    // it is done (ICCCM 4.1.4).
+    XWithdrawWindow(dpy, probe, DefaultScreen(dpy));
+    XSync(dpy, False);
+    PollFor(std::chrono::seconds(2), [&] { return WmStateOf(dpy, probe) == WithdrawnState; });
   }
   XDestroyWindow(dpy, probe);
   XSync(dpy, False);

@@ -138,8 +138,12 @@ struct DisplayInfo {
   int ServerRelease = 0;
   Size Screen;
   int Depth = 0;
-  std::string WindowManager;  // the manager's own name; empty: none runs
+  // The manager's own name; kUnannouncedManager for one that runs but does
+  // not announce itself (no EWMH); empty: none runs.
+  std::string WindowManager;
   auto operator<=>(const DisplayInfo&) const = default;
 };
+
+inline constexpr const char* kUnannouncedManager = "unnamed (no EWMH)";
 
 }  // namespace sys

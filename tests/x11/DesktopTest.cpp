@@ -19,6 +19,7 @@
 
 #include "RunFixture.h"
 #include "harness/XServer.h"
+#include "system/Types.h"
 #include "system/x11/X11System.h"
 
 namespace kolmira_x11_test {
@@ -265,6 +266,9 @@ TEST_P(DesktopBenchTest, TheSeriesIsValidOrQuicklyMarkedInvalid) {
             desktop.desktop != Desktop::NoManager && desktop.desktop != Desktop::Twm);
   if (announced) {
     EXPECT_EQ(environment.at("window_manager"), *announced);
+  } else if (desktop.desktop == Desktop::Twm) {
+    // Not "none": a manager runs, it only does not say its name.
+    EXPECT_EQ(environment.at("window_manager"), sys::kUnannouncedManager);
   } else {
     EXPECT_TRUE(environment.at("window_manager").is_null()) << environment.at("window_manager");
   }

@@ -287,7 +287,8 @@ class Backend final : public System {
   bool DrawThinLineBox(DcRecord& dc, const Box& box);
 
   // DisplayInfo.cpp
-  std::string WindowManagerName();  // empty: none announces itself
+  std::string WindowManagerName();     // empty: none runs
+  std::string AnnouncedManagerName();  // empty: none announces itself
 
   // Text.cpp
   // The font fontconfig picks for `font` (the caller destroys it), or null.

@@ -28,14 +28,30 @@ std::string TextProperty(Display* display, ::Window window, ::Atom property) {
   return text;
 }
 
+// Whether some client redirects the root's substructure: the server lets
+// only one client at a time select SubstructureRedirect there, and that
+// client is the window manager (ICCCM 4), with or without EWMH.
+bool RootIsRedirected(Display* display, ::Window root) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, root, &attributes) != 0 &&
+         (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 }  // namespace
 
 // A manager announces itself by a window named in the root's
 // _NET_SUPPORTING_WM_CHECK that names itself in the same property and
 // carries the manager's name in _NET_WM_NAME. A stale root property, left
 // by a manager that died, names a window that is gone or does not point
-// back: no manager then. A manager without EWMH (twm) sets none of it.
+// back. A manager without EWMH (twm) sets none of it, but it still holds
+// the root's redirect, so it is reported unnamed rather than as none.
 std::string Backend::WindowManagerName() {
+  const std::string name = AnnouncedManagerName();
+  if (!name.empty()) return name;
+  return RootIsRedirected(X(), display_.Root()) ? std::string(kUnannouncedManager) : std::string();
+}
+
+std::string Backend::AnnouncedManagerName() {
   const std::vector<long> check =
       display_.GetProperty32(display_.Root(), A().NetSupportingWmCheck, XA_WINDOW);
   if (check.empty()) return {};

@@ -20,6 +20,8 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
   # the install test: the desktop entry and the manual pages are checked
   desktop-file-utils groff-base
+  # the compare test renders its SVG
+  librsvg2-bin
   # the tests' other desktops: metacity, twm, and weston with its Xwayland
   metacity twm weston xwayland
   # the build's include check (cmake/check-includes.py), and the performance

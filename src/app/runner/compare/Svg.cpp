@@ -173,10 +173,18 @@ void Panel(std::ostream& out, const TCompareReport& report, std::size_t measure)
   }
 }
 
+bool Summarised(const TCompareReport& report) {
+  for (const TResult& result : report.Results)
+    if (result.Measures.front().Ms.size() > kMaxDots) return true;
+  return false;
+}
+
 void Legend(std::ostream& out, const TCompareReport& report) {
   Text(out, kMargin, kMargin + 4,
-       "kolmira-bench compare: the time of every run (dot; beyond " + std::to_string(kMaxDots) +
-           " runs, as many quantiles) and the median (bar), per phase",
+       Summarised(report) ? "kolmira-bench compare: the runs' times (" + std::to_string(kMaxDots) +
+                                " quantiles a result) and the median (bar), per phase"
+                          : "kolmira-bench compare: the time of every run (dot) and the median "
+                            "(bar), per phase",
        " font-weight=\"bold\" font-size=\"15\"");
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     const TResult& result = report.Results[i];

@@ -165,12 +165,12 @@ void PrintComparison(std::ostream& out, const TCompareReport& report, const TCom
 }
 
 void PrintLegendAndGate(std::ostream& out, const TCompareReport& report) {
-  out << "\nblocks: the runs of each file in blocks of consecutive runs (blocks x runs), as long\n"
-         "as the runs' own correlation asks (1 when they look independent). A verdict of faster\n"
-         "or slower needs the interval to exclude 1, p below alpha and a change beyond the\n"
-         "threshold ("
+  out << "\nblocks: each file's runs cut into blocks of consecutive runs (count x runs),\n"
+         "longer when the runs drift (1 when they look independent). A verdict of\n"
+         "faster or slower needs the interval to exclude 1, p below alpha and a change\n"
+         "beyond the threshold ("
       << report.Settings.ThresholdPercent
-      << " %); within threshold: only the last is missing.\n"
+      << " %); within threshold: all but the last.\n"
          "test: exact = the exact distribution of U (no tied times); normal = the normal\n"
          "approximation with tie and continuity corrections.\n";
   for (const TComparison& c : report.Comparisons) {

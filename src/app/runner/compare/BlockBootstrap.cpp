@@ -162,6 +162,23 @@ class TResample {
   std::vector<float> Weights;
 };
 
+// At most 2 log2(kMaxGrid) dot products of kMaxMovingStarts counts a
+// resample (of kMaxBlocks beyond kMaxMovingStarts runs).
+std::vector<double> GridMedians(const std::vector<double>& values, const TBlocks& blocks,
+                                int resamples, std::mt19937_64& generator) {
+  const TGrid grid = GridFor(values);
+  const std::vector<float> counts = CountsAtOrBelow(values, blocks, grid);
+  TResample resample(grid, counts, blocks.Starts.size(), Padded(blocks.Starts.size()));
+  const auto size = std::uint32_t(blocks.PerResample * blocks.Length);
+  std::vector<double> medians;
+  for (int i = 0; i < resamples; ++i) {
+    resample.Draw(generator, blocks.PerResample);
+    const double upper = resample.OrderStatistic(size / 2 + 1);
+    medians.push_back(size % 2 == 1 ? upper : (resample.OrderStatistic(size / 2) + upper) / 2);
+  }
+  return medians;
+}
+
 }  // namespace
 
 // A 64 x 64 -> 128-bit product (a GCC and Clang extension).
@@ -208,27 +225,6 @@ std::size_t BlockLength(const std::vector<double>& values) {
   const auto rounded = std::size_t(std::max(1.0, std::round(length)));
   return std::clamp<std::size_t>(rounded, 1, std::max<std::size_t>(1, n / 5));
 }
-
-namespace {
-
-// At most 2 log2(kMaxGrid) dot products of kMaxMovingStarts counts a
-// resample (of kMaxBlocks beyond kMaxMovingStarts runs).
-std::vector<double> GridMedians(const std::vector<double>& values, const TBlocks& blocks,
-                                int resamples, std::mt19937_64& generator) {
-  const TGrid grid = GridFor(values);
-  const std::vector<float> counts = CountsAtOrBelow(values, blocks, grid);
-  TResample resample(grid, counts, blocks.Starts.size(), Padded(blocks.Starts.size()));
-  const auto size = std::uint32_t(blocks.PerResample * blocks.Length);
-  std::vector<double> medians;
-  for (int i = 0; i < resamples; ++i) {
-    resample.Draw(generator, blocks.PerResample);
-    const double upper = resample.OrderStatistic(size / 2 + 1);
-    medians.push_back(size % 2 == 1 ? upper : (resample.OrderStatistic(size / 2) + upper) / 2);
-  }
-  return medians;
-}
-
-}  // namespace
 
 std::vector<double> BootstrapMedians(const std::vector<double>& values, std::size_t blockLength,
                                      int resamples, std::mt19937_64& generator) {

@@ -36,8 +36,8 @@ void TForm::CreateHandle() {
   params.MinimizeBox = !dialog;
   Handle_ = System().CreateTopWindow(params);
   Application().RegisterWindow(Handle_, this);
-  if (Application().Icon() != sys::IconId::None)
-    System().SetWindowIcon(Handle_, Application().Icon());
+  const sys::IconId icon = Application().Icon();
+  if (icon != sys::IconId::None) System().SetWindowIcon(Handle_, icon);
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
     auto* control = dynamic_cast<TWinControl*>(Components(i));
     if (control == nullptr) continue;

@@ -242,6 +242,8 @@ class PackageInstallTest : public PackageTest {
   }
 
   Command root_;
+  // A member, so that it is released only after TearDown's purge.
+  MachineLock lock_;
   bool installing_ = false;
 };
 
@@ -249,9 +251,8 @@ TEST_F(PackageInstallTest, InstallsRunsAndIsRemovedWithNothingLeftBehind) {
   const std::optional<Command> root = RootPrefix();
   if (!root) GTEST_SKIP() << "installing into /usr needs root or sudo without a password";
   root_ = *root;
-  MachineLock lock;
-  ASSERT_TRUE(lock.Acquire(600s)) << "another test kept " << MachineLock::kPath
-                                  << " locked for 10 minutes";
+  ASSERT_TRUE(lock_.Acquire(600s))
+      << "another test kept " << MachineLock::kPath << " locked for 10 minutes";
   // The package's files must be new here: this test removes them again.
   ASSERT_FALSE(Installed()) << "kolmira is installed already; remove it first "
                                "(apt-get remove kolmira)";

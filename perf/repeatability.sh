@@ -18,7 +18,7 @@
 # Usage: perf/repeatability.sh [--series S] [--power-pairs P] [--precision-series Q]
 #                              [--runs N] [--load K] [--modes "bare wm"]
 #                              [--loads "quiet busy"] [--compare PROGRAM]...
-#                              [--save DIR] [--build DIR] [--no-build]
+#                              [--save DIR] [--judge DIR] [--build DIR] [--no-build]
 #   --series S        A/A series per condition (default 101: 100 pairs)
 #   --power-pairs P   16/24-bpp pairs per condition (default 50)
 #   --precision-series Q  --precision 1 series per condition (default 10)
@@ -28,6 +28,7 @@
 #   --compare PROGRAM a kolmira-bench whose compare judges the pairs
 #                     (repeatable; default the one built here)
 #   --save DIR        take every series' JSON there, and keep it
+#   --judge DIR       measure nothing: judge the series saved in DIR again
 #   --build DIR       the build tree (default build/perf, configured Release)
 #   --no-build        use the programs already built there
 set -euo pipefail
@@ -43,6 +44,7 @@ modes="bare wm"
 loads="quiet busy"
 judges=()
 save=""
+judge_only=0
 while (($#)); do
   case "$1" in
     --series) series="$2"; shift ;;
@@ -54,6 +56,7 @@ while (($#)); do
     --loads) loads="$2"; shift ;;
     --compare) judges+=("$(realpath -m "$2")"); shift ;;
     --save) save="$(realpath -m "$2")"; shift ;;
+    --judge) save="$(realpath -m "$2")"; judge_only=1; skip_build=1; shift ;;
     --build) build="$(realpath -m "$2")"; shift ;;
     --no-build) skip_build=1 ;;
     -h | --help) perf_usage; exit 0 ;;
@@ -107,13 +110,15 @@ start_servers() {
   display16="$DISPLAY"
 }
 
-# one DISPLAY FILE [options]: one series. A series the runner judged not
-# valid (exit 4: a disturbed run, moves the manager did not carry out) is
-# kept: compare reads it and flags it, as a CI gate would see it.
+# one DISPLAY FILE [options]: one series (with --runs N when given and no
+# options). A series the runner judged not valid (exit 4: a disturbed run,
+# moves the manager did not carry out) is kept: compare reads it and flags
+# it, as a CI gate would see it.
 one() {
   local display="$1" file="$2" status=0
   shift 2
-  DISPLAY="$display" "$bench" --json "${extra[@]}" "$@" >"$file" 2>>"$perf_work/bench.log" ||
+  (($#)) || set -- "${extra[@]}"
+  DISPLAY="$display" "$bench" --json "$@" >"$file" 2>>"$perf_work/bench.log" ||
     status=$?
   ((status == 0 || status == 4)) || perf_fail "kolmira-bench exited $status ($file)"
 }
@@ -139,9 +144,14 @@ measure() {
 }
 
 defaults="(the runner's defaults)"
-echo "repeatability: $(nproc) CPUs; series of kolmira-bench --json ${extra[*]:-$defaults}"
+if ((judge_only)); then
+  echo "repeatability: judging the series in $save again"
+else
+  echo "repeatability: $(nproc) CPUs; series of kolmira-bench --json ${extra[*]:-$defaults}"
+fi
 for mode in $modes; do
   for condition in $loads; do
+    ((judge_only == 0)) || continue
     name="$mode-$condition"
     [[ "$condition" == busy ]] && start_load
     start_servers "$mode" "$name"
@@ -155,7 +165,9 @@ for mode in $modes; do
   done
 done
 
-[[ -z "$save" ]] || cp "$perf_work/conditions.txt" "$save/"
+if [[ -n "$save" && -e "$perf_work/conditions.txt" ]]; then
+  cat "$perf_work/conditions.txt" >>"$save/conditions.txt"
+fi
 python3 - "${save:-$perf_work}" "$series" "$power_pairs" "$precision_series" "$has_precision" \
   "$modes" "$loads" "${judges[@]}" <<'PY'
 import glob, json, statistics, subprocess, sys
@@ -164,8 +176,11 @@ work, series, pairs, precision_series, has_precision = (sys.argv[1], int(sys.arg
     int(sys.argv[3]), int(sys.argv[4]), sys.argv[5] == "1")
 modes, loads, judges = sys.argv[6].split(), sys.argv[7].split(), sys.argv[8:]
 conditions = {}
-for line in open(f"{work}/conditions.txt"):
-    conditions[line.split(":")[0]] = line.strip()
+try:
+    for line in open(f"{work}/conditions.txt"):
+        conditions[line.split(":")[0]] = line.strip()
+except FileNotFoundError:
+    pass
 
 def median_us(path):
     return json.load(open(path))["summary"]["elapsed_us"]["median"]
@@ -189,7 +204,7 @@ for mode in modes:
         name = f"{mode}-{load}"
         d = f"{work}/{name}"
         print(f"\n{'openbox' if mode == 'wm' else 'no window manager'}, "
-              f"{'background load' if load == 'busy' else 'machine as it is'} ({conditions[name]})")
+              f"{'background load' if load == 'busy' else 'machine as it is'} ({conditions.get(name, name)})")
         invalid = sum(not json.load(open(f)).get("valid", True)
                       for f in glob.glob(f"{d}/*.json"))
         if invalid:

@@ -1,14 +1,13 @@
 #include "app/runner/compare/ResultFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "app/io/InputFile.h"
+#include "app/io/Printable.h"
 #include "app/runner/RunRecord.h"
+#include "app/runner/compare/FieldLocator.h"
 #include "app/runner/compare/Statistics.h"
 
 namespace Runner::Compare {
@@ -20,8 +19,14 @@ using nlohmann::json;
 // replica, which prints its runs through the same report.
 constexpr const char* kPrograms[] = {"kolmira-bench", "kolmira-floor"};
 
+// The runner's documents are four levels deep; one far deeper is not one
+// of them, and would only cost memory.
+constexpr std::size_t kMaxDepth = 16;
+
+constexpr std::int64_t kMaxScore = 2147483647;  // the runner's score is 32 bits
+
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
-  throw TResultError(path + ": " + what);
+  throw TResultError(App::Printable(path) + ": " + what);
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -36,13 +41,27 @@ std::string Position(const std::string& text, std::size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+struct TTooDeep {};
+
 json Parse(const std::string& path, const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos)
     Fail(path, "not JSON (the file is empty)");
+  const json::parser_callback_t depth = [](int level, json::parse_event_t, json&) {
+    if (std::size_t(level) > kMaxDepth) throw TTooDeep{};
+    return true;
+  };
   try {
-    return json::parse(text);
+    return json::parse(text, depth);
   } catch (const json::parse_error& error) {
     Fail(path, "not JSON (syntax error at " + Position(text, error.byte) + ")");
+  } catch (const json::out_of_range&) {
+    // A number too large for a double (1e999): the parser says only that,
+    // so a second pass finds where it is.
+    const TFieldLocator where = LocateParseError(text);
+    Fail(path, App::Printable(where.Field + " is out of range (" + where.Token + ")"));
+  } catch (const TTooDeep&) {
+    Fail(path, "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
+                   " levels deep)");
   }
 }
 
@@ -56,15 +75,58 @@ std::string ProgramOf(const std::string& path, const json& document) {
   return document["program"].get<std::string>();
 }
 
-// A run's time in milliseconds at `key` (microseconds in the file).
-double Milliseconds(const std::string& path, const json& object, const std::string& key,
-                    const std::string& where) {
-  if (!object.contains(key)) Fail(path, where + "field " + Quoted(key) + " is missing");
+// A time in microseconds at `key`: a whole number from 0 to kMaxRunUs.
+std::int64_t Microseconds(const std::string& path, const json& object, const std::string& key,
+                          const std::string& where) {
+  const std::string field = where + "field " + Quoted(key);
+  if (!object.contains(key)) Fail(path, field + " is missing");
   const json& value = object[key];
-  if (!value.is_number()) Fail(path, where + "field " + Quoted(key) + " is not a number");
+  if (!value.is_number()) Fail(path, field + " is not a number");
   const double us = value.get<double>();
-  if (us < 0) Fail(path, where + "field " + Quoted(key) + " is negative");
-  return us / 1000;
+  if (us < 0) Fail(path, field + " is negative");
+  if (us > double(kMaxRunUs)) {
+    Fail(path,
+         field + " is " + value.dump() + ", more than an hour (" + std::to_string(kMaxRunUs) + ")");
+  }
+  if (us != std::floor(us)) Fail(path, field + " is " + value.dump() + ", not whole microseconds");
+  return std::int64_t(us);
+}
+
+// The run's total and its phases, in milliseconds, appended to the
+// measures; a run must take time, and its phases fit in it.
+void ReadTimes(const std::string& path, const json& run, const std::string& where,
+               TResult& result) {
+  if (!run.contains("phases_us")) Fail(path, where + "field \"phases_us\" is missing");
+  const json& phases = run["phases_us"];
+  if (!phases.is_object()) Fail(path, where + "field \"phases_us\" is not an object");
+  const std::int64_t elapsed = Microseconds(path, run, "elapsed_us", where);
+  if (elapsed == 0) Fail(path, where + "field \"elapsed_us\" is 0, and a run takes time");
+  const std::string within =
+      ", more than the run's \"elapsed_us\" (" + std::to_string(elapsed) + ")";
+  std::int64_t sum = 0;
+  for (std::size_t p = 0; p < kPhaseCount; ++p) {
+    const std::string name = Unit1::kRunPhases[p].Name;
+    const std::int64_t us = Microseconds(path, phases, name, where + "phases_us: ");
+    if (us > elapsed)
+      Fail(path, where + "phases_us: field " + Quoted(name) + " is " + std::to_string(us) + within);
+    sum += us;
+    result.Measures[p].Ms.push_back(double(us) / 1000);
+  }
+  if (sum > elapsed)
+    Fail(path, where + "phases_us: the phases add up to " + std::to_string(sum) + within);
+  result.Measures.back().Ms.push_back(double(elapsed) / 1000);
+}
+
+// The run's score when it has one: a whole number in the runner's range.
+std::optional<double> Score(const std::string& path, const json& run, const std::string& where) {
+  if (!run.contains("score") || !run["score"].is_number()) return std::nullopt;
+  const json& value = run["score"];
+  const double score = value.get<double>();
+  if (score < 0 || score > double(kMaxScore) || score != std::floor(score)) {
+    Fail(path, where + "field \"score\" is " + value.dump() + ", not a whole number from 0 to " +
+                   std::to_string(kMaxScore));
+  }
+  return score;
 }
 
 const json& Runs(const std::string& path, const json& document) {
@@ -82,21 +144,15 @@ void ReadRuns(const std::string& path, const json& runs, TResult& result) {
   for (std::size_t p = 0; p < kPhaseCount; ++p)
     result.Measures.push_back({Unit1::kRunPhases[p].Name, {}});
   result.Measures.push_back({"total", {}});
+  for (TSeries& series : result.Measures) series.Ms.reserve(runs.size());
   std::vector<double> scores;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::string where = "run " + std::to_string(i + 1) + ": ";
     const json& run = runs[i];
     if (!run.is_object()) Fail(path, where + "not an object");
-    if (!run.contains("phases_us")) Fail(path, where + "field \"phases_us\" is missing");
-    const json& phases = run["phases_us"];
-    if (!phases.is_object()) Fail(path, where + "field \"phases_us\" is not an object");
-    for (std::size_t p = 0; p < kPhaseCount; ++p)
-      result.Measures[p].Ms.push_back(
-          Milliseconds(path, phases, Unit1::kRunPhases[p].Name, where + "phases_us: "));
-    result.Measures.back().Ms.push_back(Milliseconds(path, run, "elapsed_us", where));
+    ReadTimes(path, run, where, result);
     if (run.contains("valid") && run["valid"] == false) ++result.InvalidRuns;
-    if (run.contains("score") && run["score"].is_number())
-      scores.push_back(run["score"].get<double>());
+    if (const auto score = Score(path, run, where)) scores.push_back(*score);
   }
   if (scores.size() == runs.size()) result.MedianScore = Median(scores);
 }
@@ -120,21 +176,23 @@ TResult ParseResult(const std::string& path, const std::string& text) {
   ReadRuns(path, Runs(path, document), result);
   ReadValidity(document, result);
   if (document.contains("environment")) {
-    if (!document["environment"].is_object()) Fail(path, "field \"environment\" is not an object");
+    const json& environment = document["environment"];
+    if (!environment.is_object()) Fail(path, "field \"environment\" is not an object");
+    if (const std::string bad = BadEnvironmentNumber(environment); !bad.empty())
+      Fail(path, App::Printable(bad));
     result.Environment = EnvironmentOf(document);
   }
   return result;
 }
 
 TResult ReadResult(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) Fail(path, "cannot be read (it is a directory)");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) Fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) Fail(path, "cannot be read (a read error)");
-  return ParseResult(path, text.str());
+  std::string text;
+  try {
+    text = App::ReadBoundedFile(path, kMaxResultFileBytes);
+  } catch (const App::TFileError& error) {
+    Fail(path, std::string("cannot be read (") + error.what() + ")");
+  }
+  return ParseResult(path, text);
 }
 
 }  // namespace Runner::Compare

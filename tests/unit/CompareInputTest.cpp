@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,12 +104,18 @@ TEST_F(CompareCommand, RefusesEndlessInputUnderAMemoryLimit) {
       alarm(60);
       const rlimit memory{std::size_t(1) << 30, std::size_t(1) << 30};
       setrlimit(RLIMIT_AS, &memory);
-      std::ostringstream out;
-      std::ofstream err(errPath);
-      const char* argv[] = {"compare", good.c_str(), endless.c_str()};
-      const int code = Runner::Compare::Run(3, argv, out, err);
-      err.close();
-      _exit(code);
+      // Whatever escapes the command ends the child as it would end the
+      // program, not in the test's own code.
+      try {
+        std::ostringstream out;
+        std::ofstream err(errPath);
+        const char* argv[] = {"compare", good.c_str(), endless.c_str()};
+        const int code = Runner::Compare::Run(3, argv, out, err);
+        err.close();
+        _exit(code);
+      } catch (...) {
+        std::abort();
+      }
     }
     EXPECT_EQ(WaitFor(child, 60), 1) << endless;
     std::ifstream err(errPath);

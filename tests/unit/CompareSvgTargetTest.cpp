@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -182,12 +183,16 @@ TEST_F(CompareSvgTarget, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit size{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &size);
-    std::ostringstream out;
-    std::ostringstream err;
-    const char* argv[] = {"compare", Base.c_str(), Base.c_str(), "--svg", svg.c_str()};
-    const int code = Runner::Compare::Run(5, argv, out, err);
-    std::ofstream(errPath) << err.str();
-    _exit(code);
+    try {
+      std::ostringstream out;
+      std::ostringstream err;
+      const char* argv[] = {"compare", Base.c_str(), Base.c_str(), "--svg", svg.c_str()};
+      const int code = Runner::Compare::Run(5, argv, out, err);
+      std::ofstream(errPath) << err.str();
+      _exit(code);
+    } catch (...) {
+      std::abort();
+    }
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

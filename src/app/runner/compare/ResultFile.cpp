@@ -41,17 +41,40 @@ std::string Position(const std::string& text, std::size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-struct TTooDeep {};
+// Whether brackets nest deeper than `limit` anywhere in `text`, strings
+// aside. Checked before parsing: the parser would build the whole nesting
+// (tens of bytes per level) before anything could look at it.
+bool NestedDeeperThan(const std::string& text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (inString) {
+      if (c == '\\') {
+        ++k;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
 
 json Parse(const std::string& path, const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos)
     Fail(path, "not JSON (the file is empty)");
-  const json::parser_callback_t depth = [](int level, json::parse_event_t, json&) {
-    if (std::size_t(level) > kMaxDepth) throw TTooDeep{};
-    return true;
-  };
+  if (NestedDeeperThan(text, kMaxDepth)) {
+    Fail(path, "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
+                   " levels deep)");
+  }
   try {
-    return json::parse(text, depth);
+    return json::parse(text);
   } catch (const json::parse_error& error) {
     Fail(path, "not JSON (syntax error at " + Position(text, error.byte) + ")");
   } catch (const json::out_of_range&) {
@@ -59,9 +82,6 @@ json Parse(const std::string& path, const std::string& text) {
     // so a second pass finds where it is.
     const TFieldLocator where = LocateParseError(text);
     Fail(path, App::Printable(where.Field + " is out of range (" + where.Token + ")"));
-  } catch (const TTooDeep&) {
-    Fail(path, "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
-                   " levels deep)");
   }
 }
 

@@ -7,7 +7,7 @@
 #include "app/io/InputFile.h"
 #include "app/io/Printable.h"
 #include "app/runner/RunRecord.h"
-#include "app/runner/compare/FieldLocator.h"
+#include "app/runner/compare/DocumentReader.h"
 #include "app/runner/compare/Statistics.h"
 
 namespace Runner::Compare {
@@ -30,16 +30,6 @@ constexpr std::int64_t kMaxScore = 2147483647;  // the runner's score is 32 bits
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// Where a parse error stopped: line and column of the byte at `offset`
-// (1-based, as the parser counts).
-std::string Position(const std::string& text, std::size_t offset) {
-  const std::size_t k = std::min(offset > 0 ? offset - 1 : 0, text.size());
-  const auto line = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(k), '\n');
-  const std::size_t newline = k == 0 ? std::string::npos : text.rfind('\n', k - 1);
-  const std::size_t column = newline == std::string::npos ? k + 1 : k - newline;
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
 
 // Whether brackets nest deeper than `limit` anywhere in `text`, strings
 // aside. Checked before parsing: the parser would build the whole nesting
@@ -64,25 +54,6 @@ bool NestedDeeperThan(const std::string& text, std::size_t limit) {
     }
   }
   return false;
-}
-
-json Parse(const std::string& path, const std::string& text) {
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-    Fail(path, "not JSON (the file is empty)");
-  if (NestedDeeperThan(text, kMaxDepth)) {
-    Fail(path, "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
-                   " levels deep)");
-  }
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& error) {
-    Fail(path, "not JSON (syntax error at " + Position(text, error.byte) + ")");
-  } catch (const json::out_of_range&) {
-    // A number too large for a double (1e999): the parser says only that,
-    // so a second pass finds where it is.
-    const TFieldLocator where = LocateParseError(text);
-    Fail(path, App::Printable(where.Field + " is out of range (" + where.Token + ")"));
-  }
 }
 
 std::string ProgramOf(const std::string& path, const json& document) {
@@ -149,34 +120,6 @@ std::optional<double> Score(const std::string& path, const json& run, const std:
   return score;
 }
 
-const json& Runs(const std::string& path, const json& document) {
-  if (!document.contains("runs")) Fail(path, "field \"runs\" is missing");
-  const json& runs = document["runs"];
-  if (!runs.is_array()) Fail(path, "field \"runs\" is not a list");
-  if (runs.size() < 2) {
-    Fail(path, "has " + std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs") +
-                   "; comparing needs at least 2");
-  }
-  return runs;
-}
-
-void ReadRuns(const std::string& path, const json& runs, TResult& result) {
-  for (std::size_t p = 0; p < kPhaseCount; ++p)
-    result.Measures.push_back({Unit1::kRunPhases[p].Name, {}});
-  result.Measures.push_back({"total", {}});
-  for (TSeries& series : result.Measures) series.Ms.reserve(runs.size());
-  std::vector<double> scores;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::string where = "run " + std::to_string(i + 1) + ": ";
-    const json& run = runs[i];
-    if (!run.is_object()) Fail(path, where + "not an object");
-    ReadTimes(path, run, where, result);
-    if (run.contains("valid") && run["valid"] == false) ++result.InvalidRuns;
-    if (const auto score = Score(path, run, where)) scores.push_back(*score);
-  }
-  if (scores.size() == runs.size()) result.MedianScore = Median(scores);
-}
-
 // The runner's own verdict on the series, when the file has one.
 void ReadValidity(const json& document, TResult& result) {
   if (document.contains("valid") && document["valid"].is_boolean())
@@ -186,21 +129,79 @@ void ReadValidity(const json& document, TResult& result) {
     if (reason.is_string()) result.InvalidReasons.push_back(reason.get<std::string>());
 }
 
+// The runs' field, once the runs themselves have been read: a list of at
+// least two.
+void CheckRuns(const std::string& path, const TDocument& document) {
+  if (!document.Root.contains("runs")) Fail(path, "field \"runs\" is missing");
+  if (!document.Root["runs"].is_array()) Fail(path, "field \"runs\" is not a list");
+  const std::size_t runs = document.RunCount;
+  if (runs < 2) {
+    Fail(path, "has " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+                   "; comparing needs at least 2");
+  }
+}
+
+// Takes each run as the parser completes it: checked, its times kept, the
+// rest dropped. The first bad run is reported once the whole file is known
+// to be a result (a file that is not one says so first).
+class TRunCollector {
+ public:
+  TRunCollector(const std::string& path, TResult& result) : Path(path), Result(result) {
+    for (std::size_t p = 0; p < kPhaseCount; ++p)
+      result.Measures.push_back({Unit1::kRunPhases[p].Name, {}});
+    result.Measures.push_back({"total", {}});
+  }
+  void Take(std::size_t index, const json& run) {
+    if (!FirstError.empty()) return;
+    const std::string where = "run " + std::to_string(index + 1) + ": ";
+    try {
+      if (!run.is_object()) Fail(Path, where + "not an object");
+      ReadTimes(Path, run, where, Result);
+      if (run.contains("valid") && run["valid"] == false) ++Result.InvalidRuns;
+      if (const auto score = Score(Path, run, where)) Scores.push_back(*score);
+      ++Runs;
+    } catch (const TResultError& error) {
+      FirstError = error.what();
+    }
+  }
+  void Finish() {
+    if (!FirstError.empty()) throw TResultError(FirstError);
+    if (Scores.size() == Runs) Result.MedianScore = Median(Scores);
+  }
+
+ private:
+  const std::string& Path;
+  TResult& Result;
+  std::vector<double> Scores;
+  std::size_t Runs = 0;
+  std::string FirstError;
+};
+
 }  // namespace
 
 TResult ParseResult(const std::string& path, const std::string& text) {
-  const json document = Parse(path, text);
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    Fail(path, "not JSON (the file is empty)");
+  if (NestedDeeperThan(text, kMaxDepth)) {
+    Fail(path, "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
+                   " levels deep)");
+  }
   TResult result;
   result.Path = path;
-  result.Program = ProgramOf(path, document);
-  ReadRuns(path, Runs(path, document), result);
-  ReadValidity(document, result);
-  if (document.contains("environment")) {
-    const json& environment = document["environment"];
+  TRunCollector runs(path, result);
+  const TDocument document =
+      ReadDocument(text, [&](std::size_t index, json&& run) { runs.Take(index, run); });
+  if (!document.Error.empty()) Fail(path, App::Printable(document.Error));
+  result.Program = ProgramOf(path, document.Root);
+  CheckRuns(path, document);
+  runs.Finish();
+  ReadValidity(document.Root, result);
+  if (document.Root.contains("environment")) {
+    const json& environment = document.Root["environment"];
     if (!environment.is_object()) Fail(path, "field \"environment\" is not an object");
     if (const std::string bad = BadEnvironmentNumber(environment); !bad.empty())
       Fail(path, App::Printable(bad));
-    result.Environment = EnvironmentOf(document);
+    result.Environment = EnvironmentOf(document.Root);
   }
   return result;
 }

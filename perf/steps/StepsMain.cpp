@@ -15,40 +15,65 @@ struct Options {
 
 constexpr std::size_t kSlack = 3;
 constexpr std::size_t kNoiseHistory = 200;
+constexpr std::size_t kShortHistory = 20;
+
+struct Row {
+  double noise;
+  double step;
+};
+
+struct Figures {
+  Steps::Detection middle;  // the step anywhere in the middle half
+  Steps::Detection soon;    // `series / 6` before the newest series
+  Steps::Detection newest;  // 5 before the newest series
+  double falseSteps = 0;    // per kNoiseHistory series
+  double falseShort = 0;    // per kShortHistory series
+};
+
+Figures Measure(const Options& options, const Row& row) {
+  const std::uint64_t seed = options.seed;
+  const std::size_t n = options.series;
+  const std::size_t first = n / 4;
+  const std::size_t soon = n - n / 6;
+  Figures figures;
+  figures.middle =
+      Steps::Detect(seed, options.trials, n, first, n - first, row.noise, row.step, kSlack);
+  figures.soon =
+      Steps::Detect(seed + 1, options.trials, n, soon, soon, row.noise, row.step, kSlack);
+  figures.newest =
+      Steps::Detect(seed + 2, options.trials, n, n - 5, n - 5, row.noise, row.step, kSlack);
+  figures.falseSteps = Steps::FalseSteps(seed + 3, options.trials, kNoiseHistory, row.noise);
+  figures.falseShort = Steps::FalseSteps(seed + 4, options.trials, kShortHistory, row.noise);
+  return figures;
+}
 
 void PrintDetection(const Options& options) {
-  const std::size_t first = options.series / 4;
-  const std::size_t last = options.series - first;
+  const std::size_t n = options.series;
   std::printf(
-      "Detection: %d histories of %zu series each, the step at a uniform position in %zu..%zu;\n"
-      "found = a step of the right sign within %zu series of it. Then the step %zu and 5 series\n"
-      "before the newest one. False steps: %d histories of %zu series of pure noise.\n\n",
-      options.trials, options.series, first, last, kSlack, options.series / 6, options.trials,
-      kNoiseHistory);
+      "Found: %d histories of %zu series, the step at a uniform position in %zu..%zu; found means\n"
+      "a step of the right sign within %zu series of it. Then the step %zu and 5 series before\n"
+      "the newest one. Other steps: any more found in those histories. False steps: %d\n"
+      "histories of %zu and of %zu series of pure noise.\n\n",
+      options.trials, n, n / 4, n - n / 4, kSlack, n / 6, options.trials, kNoiseHistory,
+      kShortHistory);
   std::printf(
-      "| noise | step | found | other steps per history | found, %zu before the end |"
-      " found, 5 before the end | false steps per %zu series |\n",
-      options.series / 6, kNoiseHistory);
-  std::printf("| ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
-  struct Row {
-    double noise;
-    double step;
-  };
+      "| noise | step | found | other steps per history | found, %zu before the end | found, 5 "
+      "before the end | false steps per %zu series | per %zu series |\n",
+      n / 6, kNoiseHistory, kShortHistory);
+  std::printf("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+  bool met = true;
   for (const Row row : {Row{0.01, 0.05}, Row{0.02, 0.05}, Row{0.02, -0.05}, Row{0.03, 0.05}}) {
-    const std::uint64_t seed = options.seed;
-    const Steps::Detection middle = Steps::Detect(seed, options.trials, options.series, first, last,
-                                                  row.noise, row.step, kSlack);
-    const std::size_t late = options.series - options.series / 6;
-    const Steps::Detection soon = Steps::Detect(seed + 1, options.trials, options.series, late,
-                                                late, row.noise, row.step, kSlack);
-    const Steps::Detection newest =
-        Steps::Detect(seed + 2, options.trials, options.series, options.series - 5,
-                      options.series - 5, row.noise, row.step, kSlack);
-    const double falseSteps = Steps::FalseSteps(seed + 3, options.trials, kNoiseHistory, row.noise);
-    std::printf("| %.0f %% | %+.0f %% | %.1f %% | %.3f | %.1f %% | %.1f %% | %.3f |\n",
-                row.noise * 100, row.step * 100, middle.FoundShare * 100, middle.OtherStepsPerTrial,
-                soon.FoundShare * 100, newest.FoundShare * 100, falseSteps);
+    const Figures f = Measure(options, row);
+    std::printf("| %.0f %% | %+.0f %% | %.1f %% | %.3f | %.1f %% | %.1f %% | %.3f | %.3f |\n",
+                row.noise * 100, row.step * 100, f.middle.FoundShare * 100,
+                f.middle.OtherStepsPerTrial, f.soon.FoundShare * 100, f.newest.FoundShare * 100,
+                f.falseSteps, f.falseShort);
+    if (row.noise == 0.02) met = met && f.middle.FoundShare >= 0.95 && f.falseSteps <= 1;
   }
+  std::printf(
+      "\nGoal at 2 %% noise, a 5 %% step found in at least 95 %% and at most 1 false step"
+      " per %zu series: %s.\n",
+      kNoiseHistory, met ? "met" : "NOT MET");
 }
 
 void PrintTimes(const Options& options) {

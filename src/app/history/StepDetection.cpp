@@ -51,6 +51,29 @@ double ChangePercent(double before, double after) {
   return (after - before) / std::abs(before) * 100;
 }
 
+// The steps between the segments that begin at `starts`.
+std::vector<TStep> StepsAt(const std::vector<double>& values,
+                           const std::vector<std::size_t>& starts) {
+  std::vector<TStep> steps;
+  std::size_t first = 0;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : values.size();
+    TStep step;
+    step.Index = starts[k];
+    step.Before = LevelOf(values, first, starts[k]);
+    step.After = LevelOf(values, starts[k], next);
+    step.ChangePercent = ChangePercent(step.Before, step.After);
+    steps.push_back(step);
+    first = starts[k];
+  }
+  return steps;
+}
+
+double PenaltyFor(std::size_t n, const TStepSettings& settings) {
+  const double margin = 1 + settings.ShortHistoryMargin / double(std::max<std::size_t>(n, 1));
+  return settings.PenaltyPerLog * std::log(double(std::max(n, settings.PenaltyMinCount))) * margin;
+}
+
 }  // namespace
 
 TStepFit FindSteps(const std::vector<TSeriesPoint>& series, const TStepSettings& settings) {
@@ -58,8 +81,7 @@ TStepFit FindSteps(const std::vector<TSeriesPoint>& series, const TStepSettings&
   TStepFit fit;
   const std::size_t n = series.size();
   const std::size_t minSegment = std::max<std::size_t>(settings.MinSegment, 1);
-  fit.Penalty = settings.PenaltyPerLog * std::log(double(std::max(n, settings.PenaltyMinCount))) *
-                (1 + settings.ShortHistoryMargin / double(std::max<std::size_t>(n, 1)));
+  fit.Penalty = PenaltyFor(n, settings);
   if (n == 0) return fit;
   std::vector<double> values;
   values.reserve(n);
@@ -67,23 +89,12 @@ TStepFit FindSteps(const std::vector<TSeriesPoint>& series, const TStepSettings&
   fit.Noise = NoiseOf(series, values, settings.NoiseFloor);
   if (n < 2 * minSegment || fit.Noise == 0) return fit;
 
+  // The fit runs in units of sigma around the median level.
   std::vector<double> z =
       ReplaceOutliers(values, kOutlierWindow, settings.OutlierSigmas * fit.Noise);
   const double centre = MedianOf(values);
   for (double& value : z) value = (value - centre) / fit.Noise;
-
-  const std::vector<std::size_t> starts = OptimalStarts(z, fit.Penalty, minSegment);
-  std::size_t first = 0;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : n;
-    TStep step;
-    step.Index = starts[k];
-    step.Before = LevelOf(values, first, starts[k]);
-    step.After = LevelOf(values, starts[k], next);
-    step.ChangePercent = ChangePercent(step.Before, step.After);
-    fit.Steps.push_back(step);
-    first = starts[k];
-  }
+  fit.Steps = StepsAt(values, OptimalStarts(z, fit.Penalty, minSegment));
   return fit;
 }
 

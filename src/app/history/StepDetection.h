@@ -18,8 +18,8 @@
 // - each step costs PenaltyPerLog * ln(max(n, PenaltyMinCount)) sigma^2, a
 //   BIC-like penalty, times 1 + ShortHistoryMargin / n for the uncertainty
 //   of a sigma estimated from n values (as an F quantile exceeds the chi^2
-//   one). Its constants were set on pure noise (perf/steps): a history of
-//   200 series shows far fewer than one false step.
+//   one). perf/steps measures the constants on pure noise: a history of 200
+//   series shows far fewer than one false step.
 // Levels are the medians of the values (as given) between steps.
 #pragma once
 

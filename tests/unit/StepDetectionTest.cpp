@@ -43,8 +43,8 @@ struct TLevel {
 };
 
 // `count` series of level 1000 * share * (1 + noise * N(0, 1)).
-std::vector<TSeriesPoint> History(std::uint64_t seed, std::size_t count, double noise,
-                                  const std::vector<TLevel>& levels = {}) {
+std::vector<TSeriesPoint> Synthetic(std::uint64_t seed, std::size_t count, double noise,
+                                    const std::vector<TLevel>& levels = {}) {
   TNormal normal(seed);
   std::vector<TSeriesPoint> series(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -149,7 +149,7 @@ TEST_P(StepFound, WhereItHappenedWithItsSize) {
   const std::size_t after = c.Count - c.At;
   for (std::uint64_t seed : {1, 2, 3}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const TStepFit fit = FindSteps(History(seed, c.Count, c.Noise, {{c.At, c.Share}}));
+    const TStepFit fit = FindSteps(Synthetic(seed, c.Count, c.Noise, {{c.At, c.Share}}));
     ASSERT_EQ(fit.Steps.size(), 1u);
     EXPECT_NEAR(double(fit.Steps[0].Index), double(c.At), 2);
     EXPECT_NEAR(fit.Steps[0].Before, 1000, Tolerance(sigma, c.At));
@@ -174,7 +174,7 @@ TEST(StepFit, FindsNoStepInPureNoiseAndItsSigma) {
       for (std::uint64_t seed : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE(std::to_string(noise) + " noise, " + std::to_string(count) + " series, seed " +
                      std::to_string(seed));
-        const TStepFit fit = FindSteps(History(seed, count, noise));
+        const TStepFit fit = FindSteps(Synthetic(seed, count, noise));
         EXPECT_THAT(fit.Steps, testing::IsEmpty());
         if (count == 400) {
           EXPECT_NEAR(fit.Noise, 1000 * noise, 1000 * noise * 0.15);
@@ -202,7 +202,7 @@ TEST(StepFit, NeedsTwiceTheShortestSegment) {
 TEST(StepFit, TakesALoneBadSeriesForNoStep) {
   for (std::size_t at : {0, 1, 30, 58, 59})
     for (double factor : {0.3, 0.8, 1.2, 3.0}) {
-      std::vector<TSeriesPoint> series = History(4, 60, 0.02);
+      std::vector<TSeriesPoint> series = Synthetic(4, 60, 0.02);
       series[at].Median *= factor;
       EXPECT_THAT(FindSteps(series).Steps, testing::IsEmpty())
           << "series " << at << " times " << factor;
@@ -215,7 +215,7 @@ TEST(StepFit, FindsBothStepsOfAnExcursionAndOfAStaircase) {
     double Last;
   };
   for (const TCase c : {TCase{1.05, 1.0}, TCase{0.95, 1.0}, TCase{1.05, 1.10}}) {
-    const TStepFit fit = FindSteps(History(5, 60, 0.02, {{20, c.Middle}, {40, c.Last}}));
+    const TStepFit fit = FindSteps(Synthetic(5, 60, 0.02, {{20, c.Middle}, {40, c.Last}}));
     ASSERT_EQ(fit.Steps.size(), 2u) << c.Middle << " then " << c.Last;
     EXPECT_NEAR(double(fit.Steps[0].Index), 20, 2);
     EXPECT_NEAR(double(fit.Steps[1].Index), 40, 2);
@@ -229,7 +229,7 @@ TEST(StepFit, FindsBothStepsOfAnExcursionAndOfAStaircase) {
 // never down.
 TEST(StepFit, FollowsADriftOnlyInItsDirection) {
   auto drifting = [](double total) {
-    std::vector<TSeriesPoint> series = History(6, 100, 0.02);
+    std::vector<TSeriesPoint> series = Synthetic(6, 100, 0.02);
     for (std::size_t i = 0; i < series.size(); ++i)
       series[i].Median *= 1 + total * double(i) / double(series.size() - 1);
     return FindSteps(series);
@@ -254,7 +254,7 @@ TEST(StepFit, FindsAStepInValuesWithoutScatter) {
 // The series' own intervals set a floor to the noise: a step that the
 // values' scatter shows plainly is none when each series is that uncertain.
 TEST(StepFit, TrustsNoStepWithinTheSeriesOwnIntervals) {
-  std::vector<TSeriesPoint> series = History(8, 60, 0.002, {{30, 1.03}});
+  std::vector<TSeriesPoint> series = Synthetic(8, 60, 0.002, {{30, 1.03}});
   ASSERT_EQ(FindSteps(series).Steps.size(), 1u);
   for (TSeriesPoint& point : series) {
     point.Low = point.Median * 0.9;
@@ -276,7 +276,7 @@ TEST(StepFit, NamesTheSeriesWhoseValuesAreUnusable) {
        {TCase{{nan}, "median is not finite"}, TCase{{inf}, "median is not finite"},
         TCase{{100, 90, nan}, "only one end"}, TCase{{100, nan, 110}, "only one end"},
         TCase{{100, 110, 90}, "reversed"}, TCase{{100, -inf, 110}, "not finite"}}) {
-    std::vector<TSeriesPoint> series = History(9, 10, 0.02);
+    std::vector<TSeriesPoint> series = Synthetic(9, 10, 0.02);
     series[4] = c.Point;
     try {
       FindSteps(series);

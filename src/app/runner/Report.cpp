@@ -5,6 +5,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "app/io/Printable.h"
+
 namespace Runner {
 namespace {
 
@@ -90,7 +92,8 @@ void PrintSummary(std::ostream& out, const TReport& report) {
 
 void PrintEnvironment(std::ostream& out, const TEnvironment& e) {
   const auto line = [&out](const char* name, const std::string& value) {
-    out << "  " << name << std::string(16 - std::string(name).size(), ' ') << value << '\n';
+    out << "  " << name << std::string(16 - std::string(name).size(), ' ') << App::Printable(value)
+        << '\n';
   };
   line("X server", e.ServerVendor + " " + std::to_string(e.ServerRelease));
   line("screen", std::to_string(e.ScreenWidth) + " x " + std::to_string(e.ScreenHeight) +
@@ -105,8 +108,8 @@ void PrintEnvironment(std::ostream& out, const TEnvironment& e) {
 
 void PrintHeader(std::ostream& out, const TReport& report) {
   out << report.Program << (report.Version.empty() ? "" : " " + report.Version) << " on display "
-      << report.Display << ": " << report.Runs.size() << " runs after " << report.WarmupRuns
-      << " warm-up\n";
+      << App::Printable(report.Display) << ": " << report.Runs.size() << " runs after "
+      << report.WarmupRuns << " warm-up\n";
   if (report.Environment) PrintEnvironment(out, *report.Environment);
 }
 
@@ -196,7 +199,9 @@ void PrintJson(std::ostream& out, const TReport& report) {
   if (report.Environment) document["environment"] = EnvironmentJson(*report.Environment);
   document["runs"] = runs;
   document["summary"] = SummaryJson(report);
-  out << document.dump(2) << '\n';
+  // Text from the X server (the window manager's name) need not be UTF-8;
+  // a byte that is not becomes U+FFFD rather than losing the report.
+  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace Runner

@@ -61,6 +61,16 @@ CLI::Validator DecimalNumber() {
       "DECIMAL");
 }
 
+// Help or version text went to standard output: kDone once it is out,
+// kFailed after one line when it would not go (a full disk, a closed pipe).
+int Shown(const char* what) {
+  std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0) return kDone;
+  std::fprintf(stderr, "kolmira-bench: cannot write %s to standard output: %s\n", what,
+               std::strerror(errno));
+  return kFailed;
+}
+
 // Parses the command line; returns an exit code when the program should
 // stop (help or version shown: 0, a bad option or value: 2, after one line).
 std::optional<int> Parse(int argc, char** argv, TOptions& options) {
@@ -83,10 +93,10 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << cli.help();
-    return kDone;
+    return Shown("the help");
   } catch (const CLI::CallForVersion& version) {
     std::cout << version.what() << '\n';
-    return kDone;
+    return Shown("the version");
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "kolmira-bench: %s (try --help)\n", error.what());
     return kBadCommandLine;

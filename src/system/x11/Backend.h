@@ -6,6 +6,7 @@
 //   MoveAnswers.cpp    how a manager answered a move; reading the position back
 //   Visibility.cpp     whether a window is mapped and uncovered
 //   WindowLoss.cpp     a window destroyed by another client; the health record
+//   ManagerChanges.cpp a window manager that starts, stops or is replaced
 //   Events.cpp         the event queue and translation
 //   KeyRepeat.cpp      a held key's auto-repeat told from presses
 //   DeviceContext.cpp  contexts, pens, brushes, clipping
@@ -32,6 +33,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -267,6 +269,16 @@ class Backend final : public System {
   // gone, without naming it in a request.
   void ForgetLostWindow(WindowId id);
 
+  // ManagerChanges.cpp
+  // An event that tells what a queued one is, to count it once.
+  using ManagerSign = std::tuple<int, unsigned long, ::Window, unsigned long, unsigned long>;
+  bool IsManagerChange(const XEvent& event);
+  static ManagerSign SignOf(const XEvent& event);
+  // Counts a dispatched event that tells of a manager's change.
+  void NoteManagerChange(const XEvent& event);
+  // Counts those still queued, taking none off the queue; no request.
+  void NoteQueuedManagerChanges();
+
   // Events.cpp
   bool Translate(const XEvent& event, Event& out);
   bool TranslateProperty(WindowId id, WindowRecord& window, const XPropertyEvent& property,
@@ -311,6 +323,8 @@ class Backend final : public System {
   HeldKeys heldKeys_;
   bool detectableRepeat_ = false;  // the server sends no release for a repeat
   Health health_;
+  // Manager changes counted while still queued, not yet dispatched.
+  std::multiset<ManagerSign> notedManagerSigns_;
   bool movesUnanswered_ = false;  // some window's AwaitMoves is false
 };
 

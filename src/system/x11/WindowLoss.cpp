@@ -1,9 +1,12 @@
 // A window destroyed by another client, and the health record a measuring
 // harness reads.
 //
-// The loss shows up as a DestroyNotify (top-level windows select
-// StructureNotifyMask) wherever the backend reads events, or as a BadWindow
-// or BadDrawable error about one of our live windows, whichever comes first.
+// The loss shows up as a DestroyNotify (every window of ours selects
+// StructureNotifyMask: the top levels, their children and the group
+// leader) wherever the backend reads events, or as a BadWindow or
+// BadDrawable error about one of our live windows, whichever comes first.
+// A child's or the leader's loss is its top level's: the window cannot be
+// used without its button, nor the group without its leader.
 // The end policy then decides: a status of 0 or more ends the process at
 // once (the program has nothing left to show); below 0 the loss is only
 // recorded, and the backend names the window in no further request.
@@ -113,9 +116,10 @@ void Backend::ForgetLostWindow(WindowId id) {
   trap.Finish();
 }
 
-// Reads counters only, no request, so a harness may read it next to a
-// timed interval.
+// Reads counters and the event queue only, no request, so a harness may
+// read it next to a timed interval.
 Health Backend::GetHealth() {
+  NoteQueuedManagerChanges();
   Health health = health_;
   health.ProtocolErrors = display_.ProtocolErrors();
   return health;

@@ -120,10 +120,12 @@ TEST_F(ProcessTest, TheRunnerWithStandardDescriptorsClosedEndsAsItShould) {
   }
 }
 
-TEST_F(ProcessTest, TheWindowProgramWithOutputClosedShowsItsWindowAndCloses) {
+// Standard error alone closed: the connection would take descriptor 2 and
+// the font warning would go into it.
+TEST_F(ProcessTest, TheWindowProgramWithStderrClosedShowsItsWindowAndCloses) {
   const testx::LatinOnlyFonts fonts;
   testx::Program kolmira(
-      {.display = Display(), .environment = {fonts.Environment()}, .closedFds = {1, 2}});
+      {.display = Display(), .environment = {fonts.Environment()}, .closedFds = {2}});
   const testx::XClient client(Display());
   const auto window = PaintedWindow(client, kolmira);
   ASSERT_TRUE(window) << "the window was never shown and painted";

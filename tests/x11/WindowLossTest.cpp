@@ -69,7 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Ending, ProgramLossTest,
 // The Start button and the application's group leader are the window's
 // too: another client destroying either ends the program as the window's
 // loss does, noticed while idle as well as mid-run.
-
 class PartLossTest : public RunFixture,
                      public ::testing::WithParamInterface<std::tuple<Part, When>> {
  protected:

@@ -5,8 +5,9 @@
 // StructureNotifyMask: the top levels, their children and the group
 // leader) wherever the backend reads events, or as a BadWindow or
 // BadDrawable error about one of our live windows, whichever comes first.
-// A child's or the leader's loss is its top level's: the window cannot be
-// used without its button, nor the group without its leader.
+// A child's loss is its top level's: the window cannot be used without its
+// button. The group leader's is a loss of its own (Health::WindowLost), as
+// the group's windows name a leader that is gone.
 // The end policy then decides: a status of 0 or more ends the process at
 // once (the program has nothing left to show); below 0 the loss is only
 // recorded, and the backend names the window in no further request.

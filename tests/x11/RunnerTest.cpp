@@ -70,7 +70,8 @@ std::unique_ptr<testx::Program> StartRunner(const std::string& display,
 
 // The runner's main window once it is on the screen: its runs have begun.
 testx::Xid RunnerWindow(const testx::XClient& client, testx::Program& runner) {
-  const auto window = client.WaitForWindow({.pid = runner.Pid()});
+  // Start-up under the sanitizers on a loaded machine takes seconds.
+  const auto window = client.WaitForWindow({.pid = runner.Pid()}, std::chrono::seconds(30));
   EXPECT_TRUE(window.has_value()) << "the runner's window never came up\n" << runner.Stderr();
   return window.value_or(0);
 }

@@ -62,7 +62,18 @@ bool Backend::ClaimLossError(const XErrorEvent& error) {
   dcs_.ForEach([&](DcId, DcRecord& dc) {
     if (dc.TextPicture != 0 && dc.TextPicture == error.resourceid) lost = dc.Drawable;
   });
+  // A paint whose context was released before its errors came back: the
+  // window's DestroyNotify is not read yet, so the window still counts as
+  // live and ClaimLostWindow takes it.
+  for (const auto& [picture, window] : freedPictures_) {
+    if (lost == 0 && picture != 0 && picture == error.resourceid) lost = window;
+  }
   return lost != 0 && ClaimLostWindow(lost);
+}
+
+void Backend::RememberFreedPicture(XID picture, ::Window window) {
+  freedPictures_[nextFreedPicture_] = {picture, window};
+  nextFreedPicture_ = (nextFreedPicture_ + 1) % freedPictures_.size();
 }
 
 bool Backend::ClaimLostWindow(::Window xid) {

@@ -4,13 +4,15 @@
 // Exit codes: 0 done and valid; 1 no display, start-up failed or the report
 // could not be written; 2 bad command line; 3 a run failed, the window was
 // closed or destroyed by another client, or the X server was lost; 4 the
-// runs finished but the measurement is not valid; 128 + n stopped by signal
-// n (SIGINT, SIGTERM, SIGHUP). Each but 0 and 4 comes with one line on
+// runs finished but the measurement is not valid; 128 + n killed by signal
+// n (SIGINT, SIGTERM, SIGHUP: the program dies of the signal itself, after
+// erasing its progress line). Each of 1, 2 and 3 comes with one line on
 // standard error; 4 with one line per reason.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,8 @@
 #include <iostream>
 #include <optional>
 
+#include "app/Signals.h"
+#include "app/StandardFiles.h"
 #include "app/Startup.h"
 #include "app/runner/Report.h"
 #include "app/runner/RunMeter.h"
@@ -105,22 +109,31 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
 }
 
 // One line that keeps being rewritten, for a person watching a terminal,
-// and taken away before anything else is printed.
-bool g_progressShown = false;
+// and taken away before anything else is printed, or when a signal ends the
+// program (the shell's prompt would follow it otherwise).
+constexpr char kEraseLine[] = "\r\033[K";
+volatile std::sig_atomic_t g_progressShown = 0;
 
 void Progress(bool shown, int done, int total, bool warmup) {
   if (!shown) return;
-  std::fprintf(stdout, "\r\033[K%s run %d of %d...", warmup ? "warm-up" : "measured", done + 1,
-               total);
+  // Set first: a signal in the middle of the write still erases it.
+  g_progressShown = 1;
+  std::fprintf(stdout, "%s%s run %d of %d...", kEraseLine, warmup ? "warm-up" : "measured",
+               done + 1, total);
   std::fflush(stdout);
-  g_progressShown = true;
 }
 
 void ClearProgress() {
-  if (!g_progressShown) return;
-  std::fputs("\r\033[K", stdout);
+  if (g_progressShown == 0) return;
+  std::fputs(kEraseLine, stdout);
   std::fflush(stdout);
-  g_progressShown = false;
+  g_progressShown = 0;
+}
+
+// From the signal handler: write(2), not stdio.
+void ClearProgressOnSignal() {
+  if (g_progressShown == 0) return;
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kEraseLine, sizeof kEraseLine - 1);
 }
 
 // Why the series must stop after `record`'s run; empty: it goes on.
@@ -203,7 +216,9 @@ int Main(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  App::OpenStandardDescriptors();
   if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
+  App::DieOfSignals(ClearProgressOnSignal);
   TOptions options;
   if (auto code = Parse(argc, argv, options)) return *code;
   try {

@@ -79,8 +79,8 @@ bool Backend::Translate(const XEvent& event, Event& out) {
   if (found == byXid_.end()) {
     // Not ours, or a window we destroyed. The root tells us when a window
     // manager comes or goes.
-    if (event.type == PropertyNotify && event.xany.window == display_.Root() &&
-        event.xproperty.atom == A().NetSupportingWmCheck) {
+    if (IsManagerChange(event)) {
+      NoteManagerChange(event);
       display_.ForgetWindowManager();
     }
     return false;
@@ -156,6 +156,8 @@ bool Backend::Translate(const XEvent& event, Event& out) {
     case PropertyNotify:
       return TranslateProperty(id, window, event.xproperty, out);
     case ReparentNotify:
+      // A manager taking the shown window into its frame, or giving it back.
+      NoteManagerChange(event);
       NoteStructure(window, event);
       return false;
     case MapNotify:
@@ -164,7 +166,9 @@ bool Backend::Translate(const XEvent& event, Event& out) {
       NoteMapping(window, event);
       return false;
     case DestroyNotify:
-      // Ours are forgotten before they are destroyed: another client did it.
+      // Ours are forgotten before they are destroyed: another client did it,
+      // to this window (every window of ours selects StructureNotifyMask,
+      // the leader and the children too) or to its top level.
       if (event.xdestroywindow.window == window.Xid) ClaimLostWindow(window.Xid);
       return false;
     default:

@@ -23,6 +23,13 @@ struct SpawnOptions {
   // A descriptor the child inherits even if it is close-on-exec in the
   // parent; every other descriptor above stderr is closed. -1: none.
   int inheritFd = -1;
+  // Standard descriptors (0, 1, 2) the child starts with closed, as
+  // `>&-` leaves them.
+  std::vector<int> closedFds{};
+  // The child leads a process group of its own, as a shell's job does, so
+  // that a signal to the group (a terminal's Ctrl-C) reaches it and its
+  // children, not the test.
+  bool ownProcessGroup = false;
 };
 
 // Starts the child and returns once it has exec'd. Throws std::runtime_error
@@ -33,6 +40,10 @@ pid_t Spawn(const SpawnOptions& options);
 // status as the shell reports it (128 + signal number when a signal killed
 // it), or nothing if it is still running.
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
+
+// As WaitForExit, but the raw wait status (WIFSIGNALED and the rest tell
+// an exit with 130 from death by SIGINT).
+std::optional<int> WaitForWaitStatus(pid_t pid, std::chrono::milliseconds timeout);
 
 // Sends SIGTERM, waits up to `grace`, then SIGKILLs; always reaps. Returns the
 // shell-style exit status.

@@ -22,6 +22,9 @@ packages=(
   desktop-file-utils groff-base
   # the tests' other desktops: metacity, twm, and weston with its Xwayland
   metacity twm weston xwayland
+  # the Debian package: cpack finds the programs with file and their
+  # libraries' packages with dpkg-shlibdeps (dpkg-dev); its test lints it
+  file dpkg-dev lintian
   # the build's include check (cmake/check-includes.py), and the performance
   # scripts in perf/ that read the runners' JSON
   python3

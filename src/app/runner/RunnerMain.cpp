@@ -161,7 +161,7 @@ void Progress(bool shown, const Runner::TSeriesControl& series, bool warmup) {
   if (total) text += " of " + std::to_string(*total);
   if (const auto percent = series.LatestPercent(); percent && !warmup) {
     char precision[64];
-    std::snprintf(precision, sizeof precision, " (+-%.1f %%, goal +-%.1f %%)", *percent,
+    std::snprintf(precision, sizeof precision, " (±%.1f %%, goal ±%.1f %%)", *percent,
                   goal.PrecisionPercent);
     text += precision;
   }

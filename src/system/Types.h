@@ -146,6 +146,9 @@ struct DisplayInfo {
   // The manager's own name; kUnannouncedManager for one that runs but does
   // not announce itself (no EWMH); empty: none runs.
   std::string WindowManager;
+  // The server's process on this machine, from the connection's peer
+  // credentials; 0 when not known (a TCP connection, another namespace).
+  int ServerPid = 0;
   auto operator<=>(const DisplayInfo&) const = default;
 };
 

@@ -99,6 +99,7 @@ class RunnerServerTest : public ::testing::Test {
   static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(WithWindowManager); }
   static void TearDownTestSuite() { server_.reset(); }
   static const std::string& Display() { return server_->Display(); }
+  static pid_t ServerPid() { return server_->ServerPid(); }
 
  private:
   static inline std::unique_ptr<testx::XServer> server_;
@@ -140,6 +141,11 @@ TEST_F(RunnerTest, TextReportHasAHeaderEveryRunASummaryAndTheScoreLast) {
   ASSERT_EQ(scores.size(), 3U);
   EXPECT_EQ(last, "Kolmira score: " + std::to_string(scores[1]));
   EXPECT_FALSE(Contains(done.Stdout, "Not valid")) << done.Stdout;
+  for (const char* part :
+       {"\nPrecision: ±", "3 runs in ", "the runs asked for (--runs)", "\nNoise:\n", "load average",
+        "CPU governor", "boost", "other processes", "run to run", "\nPrecise score: "}) {
+    EXPECT_TRUE(Contains(done.Stdout, part)) << part << " in\n" << done.Stdout;
+  }
 }
 
 // The counts are decimal, with leading zeros: "010" is ten runs, not eight.
@@ -168,6 +174,8 @@ TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
     const std::int64_t elapsedUs = run.at("elapsed_us");
     EXPECT_GT(score, 0);
     EXPECT_EQ(score, kScoreNumerator / std::max<std::int64_t>(ticks, 1));
+    EXPECT_NEAR(run.at("precise_score").get<double>(),
+                kScoreNumerator * 1000.0 / static_cast<double>(elapsedUs), 0.001);
     // Both clocks are read at the same two moments; milliseconds truncate.
     EXPECT_NEAR(static_cast<double>(ticks), elapsedUs / 1000.0, 1.5);
     std::int64_t sum = 0;
@@ -184,9 +192,68 @@ TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
   const auto& summary = report.at("summary");
   for (const char* field : {"median", "min", "max", "spread", "spread_percent"}) {
     EXPECT_TRUE(summary.at("score").contains(field)) << field;
+    EXPECT_TRUE(summary.at("precise_score").contains(field)) << field;
     EXPECT_TRUE(summary.at("elapsed_us").contains(field)) << field;
   }
   for (const std::string& phase : phases) EXPECT_TRUE(summary.at("phases_us").contains(phase));
+  EXPECT_EQ(report.at("warmup_automatic"), false);
+  const auto& precision = report.at("precision");
+  SCOPED_TRACE(precision.dump(2));
+  EXPECT_EQ(precision.at("stopped_on"), "runs");
+  EXPECT_EQ(precision.at("runs"), 10);
+  EXPECT_TRUE(precision.at("goal_percent").is_null());
+  EXPECT_EQ(precision.at("reached"), true);
+  const double median = summary.at("elapsed_us").at("median");
+  EXPECT_EQ(precision.at("median_elapsed_us"), median);
+  EXPECT_LE(precision.at("interval_us").at("low").get<double>(), median);
+  EXPECT_GE(precision.at("interval_us").at("high").get<double>(), median);
+  EXPECT_GT(precision.at("reached_percent").get<double>(), 0);
+  const auto& noise = report.at("noise");
+  SCOPED_TRACE(noise.dump(2));
+  EXPECT_EQ(noise.at("x_server_pid"), ServerPid()) << "from the connection's peer";
+  EXPECT_TRUE(noise.at("load_average_before").contains("1m"));
+  EXPECT_TRUE(noise.at("other_processes_cpu_percent").is_number());
+  EXPECT_GT(noise.at("variation_percent").get<double>(), 0);
+  EXPECT_TRUE(noise.at("trend_percent").is_number());
+  for (const char* setting : {"governor", "boost"}) {
+    EXPECT_FALSE(noise.at(setting).get<std::string>().empty()) << setting;
+  }
+}
+
+// Without --runs the series goes on to a precision: a loose one is reached
+// at the minimum of runs, after an automatic warm-up; one out of reach ends
+// on time, which is no failure but is said plainly.
+TEST_F(RunnerTest, APrecisionEndsTheSeriesOrTheTimeDoes) {
+  const Finished loose = RunRunner(Display(), {"--precision", "50", "--json"});
+  ASSERT_EQ(loose.Status, 0) << loose.Stderr;
+  const auto report = ParseJson(loose.Stdout);
+  SCOPED_TRACE(report.at("precision").dump(2));
+  EXPECT_EQ(report.at("warmup_automatic"), true);
+  EXPECT_GE(report.at("warmup_runs").get<int>(), 2);
+  EXPECT_LE(report.at("warmup_runs").get<int>(), 10);
+  EXPECT_EQ(report.at("precision").at("stopped_on"), "precision");
+  EXPECT_EQ(report.at("precision").at("reached"), true);
+  EXPECT_EQ(report.at("precision").at("goal_percent"), 50.0);
+  EXPECT_LE(report.at("precision").at("reached_percent").get<double>(), 50);
+  EXPECT_EQ(report.at("runs").size(), 20U) << "the fewest a series on precision has";
+
+  const auto started = std::chrono::steady_clock::now();
+  const Finished tight =
+      RunRunner(Display(), {"--precision", "0.001", "--max-time", "1", "--json"});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(tight.Status, 0) << tight.Stderr;
+  EXPECT_EQ(RunnerLines(tight.Stderr), 0U) << tight.Stderr;
+  const auto onTime = ParseJson(tight.Stdout);
+  const auto& precision = onTime.at("precision");
+  SCOPED_TRACE(precision.dump(2));
+  EXPECT_EQ(precision.at("stopped_on"), "time");
+  EXPECT_EQ(precision.at("reached"), false);
+  EXPECT_GE(precision.at("seconds").get<double>(), 1);
+  EXPECT_GE(precision.at("runs").get<int>(), 20);
+  EXPECT_LT(precision.at("seconds").get<double>(), seconds);
+  const std::string warning = onTime.at("noise").at("warning");
+  EXPECT_TRUE(Contains(warning, "allow more time (--max-time)")) << warning;
 }
 
 TEST_F(RunnerTest, JsonNamesWhatTheRunsWereMeasuredOn) {
@@ -381,7 +448,18 @@ TEST(RunnerCommandLineTest, BadArgumentsExitTwoWithOneLine) {
                                              {"--runs", "+5"},
                                              {"--runs", ""},
                                              {"--warmup", "-1"},
-                                             {"--warmup", "100001"}}) {
+                                             {"--warmup", "100001"},
+                                             {"--precision", "0"},
+                                             {"--precision", "-1"},
+                                             {"--precision", "100.5"},
+                                             {"--precision", "nan"},
+                                             {"--precision", "1e1"},
+                                             {"--precision", "1.2.3"},
+                                             {"--max-time", "0"},
+                                             {"--max-time", "inf"},
+                                             {"--runs", "5", "--precision", "2"},
+                                             {"--max-time", "9", "--runs", "5"},
+                                             {"system", "--bogus"}}) {
     SCOPED_TRACE(arguments.front() + " " + arguments.back());
     // No server: the command line is refused before the display is opened.
     const Finished done = RunRunner(UnusedDisplay(), arguments);
@@ -408,9 +486,25 @@ TEST(RunnerCommandLineTest, VersionPrintsTheProjectVersion) {
 TEST(RunnerCommandLineTest, HelpExitsZeroAndNamesTheOptions) {
   const Finished done = RunRunner(UnusedDisplay(), {"--help"});
   EXPECT_EQ(done.Status, 0) << done.Stderr;
-  for (const char* option : {"--runs", "--warmup", "--json", "--keep-open", "--version"}) {
+  for (const char* option :
+       {"--runs", "--warmup", "--precision", "--max-time", "--json", "--keep-open", "--version"}) {
     EXPECT_NE(done.Stdout.find(option), std::string::npos) << option << " in\n" << done.Stdout;
   }
+}
+
+// The machine's checks need no display and run no benchmark.
+TEST(RunnerCommandLineTest, SystemPrintsTheChecksWithoutADisplay) {
+  const Finished done = RunRunner(UnusedDisplay(), {"system"});
+  EXPECT_EQ(done.Status, 0) << done.Stderr;
+  EXPECT_EQ(RunnerLines(done.Stderr), 0U) << done.Stderr;
+  for (const char* check : {"load average", "CPU governor", "boost", "other processes"}) {
+    EXPECT_TRUE(Contains(done.Stdout, "\n  " + std::string(check))) << check << " in\n"
+                                                                    << done.Stdout;
+  }
+  std::istringstream lines(done.Stdout);
+  std::string last;
+  for (std::string line; std::getline(lines, line);) last = line;
+  EXPECT_TRUE(last.rfind("Warning: ", 0) == 0 || last.rfind("No check found", 0) == 0) << last;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "app/runner/Report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "app/io/Printable.h"
+#include "app/runner/NoiseReport.h"
 
 namespace Runner {
 namespace {
@@ -24,6 +26,7 @@ const char* PhaseName(std::size_t timedPhase) { return Unit1::kRunPhases[timedPh
 std::vector<TColumn> Columns() {
   std::vector<TColumn> columns{
       {"score", "pts", [](const TRunRecord& r) { return double(r.Score); }, 0},
+      {"precise", "pts", [](const TRunRecord& r) { return PreciseScore(double(r.ElapsedUs)); }, 0},
       {"ticks", "ms", [](const TRunRecord& r) { return double(r.ElapsedTicks); }, 0},
       {"elapsed", "ms", [](const TRunRecord& r) { return r.ElapsedUs / 1000.0; }, 3},
   };
@@ -52,6 +55,9 @@ std::vector<double> ValuesOf(const TReport& report, const TField& field) {
   for (const TRunRecord& run : report.Runs) values.push_back(field(run));
   return values;
 }
+
+// Three decimals: the microsecond clock tells no more.
+double Rounded(double value) { return std::round(value * 1000) / 1000; }
 
 nlohmann::json StatsJson(const TStats& s) {
   return {{"median", s.Median},
@@ -109,7 +115,9 @@ void PrintEnvironment(std::ostream& out, const TEnvironment& e) {
 void PrintHeader(std::ostream& out, const TReport& report) {
   out << report.Program << (report.Version.empty() ? "" : " " + report.Version) << " on display "
       << App::Printable(report.Display) << ": " << report.Runs.size() << " runs after "
-      << report.WarmupRuns << " warm-up\n";
+      << report.WarmupRuns << " warm-up"
+      << (report.Precision && report.Precision->WarmupAutomatic ? " (until the times settled)" : "")
+      << '\n';
   if (report.Environment) PrintEnvironment(out, *report.Environment);
 }
 
@@ -130,6 +138,7 @@ nlohmann::json RunJson(std::size_t number, const TRunRecord& r, bool validityChe
   for (std::size_t p = 0; p < kPhaseCount; ++p) phases[PhaseName(p)] = r.PhaseUs[p];
   nlohmann::json run{{"run", number},
                      {"score", r.Score},
+                     {"precise_score", Rounded(PreciseScore(double(r.ElapsedUs)))},
                      {"elapsed_ticks_ms", r.ElapsedTicks},
                      {"elapsed_us", r.ElapsedUs},
                      {"phases_us", phases}};
@@ -149,6 +158,9 @@ nlohmann::json SummaryJson(const TReport& report) {
   return {
       {"score",
        StatsJson(StatsOf(ValuesOf(report, [](const TRunRecord& r) { return double(r.Score); })))},
+      {"precise_score",
+       StatsJson(StatsOf(ValuesOf(
+           report, [](const TRunRecord& r) { return PreciseScore(double(r.ElapsedUs)); })))},
       {"elapsed_us", StatsJson(StatsOf(ValuesOf(
                          report, [](const TRunRecord& r) { return double(r.ElapsedUs); })))},
       {"phases_us", phases}};
@@ -174,11 +186,23 @@ std::int64_t MedianScore(const TReport& report) {
       StatsOf(ValuesOf(report, [](const TRunRecord& r) { return double(r.Score); })).Median);
 }
 
+double MedianPreciseScore(const TReport& report) {
+  return StatsOf(ValuesOf(report,
+                          [](const TRunRecord& r) { return PreciseScore(double(r.ElapsedUs)); }))
+      .Median;
+}
+
 void PrintText(std::ostream& out, const TReport& report) {
   PrintHeader(out, report);
   PrintTable(out, report);
   PrintSummary(out, report);
+  if (report.Precision) PrintPrecision(out, *report.Precision);
+  if (report.Noise) PrintNoise(out, *report.Noise);
   out << '\n';
+  if (report.Noise && !report.Noise->Warning.empty()) {
+    out << "Warning: " << report.Noise->Warning << '\n';
+  }
+  if (report.Precision) PrintPreciseScore(out, *report.Precision, MedianPreciseScore(report));
   for (const std::string& reason : report.InvalidReasons) out << "Not valid: " << reason << '\n';
   out << "Kolmira score: " << MedianScore(report) << '\n';
 }
@@ -192,6 +216,7 @@ void PrintJson(std::ostream& out, const TReport& report) {
   if (!report.Version.empty()) document["version"] = report.Version;
   document["display"] = report.Display;
   document["warmup_runs"] = report.WarmupRuns;
+  if (report.Precision) document["warmup_automatic"] = report.Precision->WarmupAutomatic;
   if (report.ValidityChecked) {
     document["valid"] = report.InvalidReasons.empty();
     document["invalid_reasons"] = report.InvalidReasons;
@@ -199,6 +224,10 @@ void PrintJson(std::ostream& out, const TReport& report) {
   if (report.Environment) document["environment"] = EnvironmentJson(*report.Environment);
   document["runs"] = runs;
   document["summary"] = SummaryJson(report);
+  if (report.Precision) {
+    document["precision"] = PrecisionJson(*report.Precision, MedianPreciseScore(report));
+  }
+  if (report.Noise) document["noise"] = NoiseJson(*report.Noise);
   // Text from the X server (the window manager's name) need not be UTF-8;
   // a byte that is not becomes U+FFFD rather than losing the report.
   out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

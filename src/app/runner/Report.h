@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/runner/Environment.h"
+#include "app/runner/Noise.h"
+#include "app/runner/Precision.h"
 #include "app/runner/RunRecord.h"
 
 namespace Runner {
@@ -35,13 +37,19 @@ struct TReport {
   // Why the series is not valid; empty: it is.
   std::vector<std::string> InvalidReasons;
   std::optional<TEnvironment> Environment;
+  // How precise the series is and how noisy the machine was; the floor
+  // reports neither.
+  std::optional<TPrecision> Precision;
+  std::optional<TNoise> Noise;
 };
 
 // The median score, truncated: the one figure of a series.
 std::int64_t MedianScore(const TReport& report);
+// The median of the runs' precise scores (RunRecord.h), not truncated.
+double MedianPreciseScore(const TReport& report);
 
 // Both end with one line "Kolmira score: N", the median score; the text
-// says before it when the series is not valid.
+// says before it when the series is not valid, and gives the precise score.
 
 void PrintText(std::ostream& out, const TReport& report);
 void PrintJson(std::ostream& out, const TReport& report);

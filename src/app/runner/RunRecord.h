@@ -2,12 +2,14 @@
 // floor's alike, so one report prints both.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "bench/RunPhases.h"
+#include "bench/Score.h"
 
 namespace Runner {
 
@@ -38,5 +40,12 @@ struct TRunRecord {
   // Why the run is no valid measurement, one reason each; empty: valid.
   std::vector<std::string> InvalidReasons;
 };
+
+// The score on the microsecond clock, 91700000 / (elapsed us / 1000), not
+// truncated: where one tick is a few percent of a run, this tells apart
+// runs that the window's score shows alike. A run within 1 us counts as 1.
+inline double PreciseScore(double elapsedUs) {
+  return Bench::kScoreNumerator * 1000.0 / std::max(elapsedUs, 1.0);
+}
 
 }  // namespace Runner

@@ -7,7 +7,9 @@
 // runs finished but the measurement is not valid; 128 + n killed by signal
 // n (SIGINT, SIGTERM, SIGHUP: the program dies of the signal itself, after
 // erasing its progress line). Each of 1, 2 and 3 comes with one line on
-// standard error; 4 with one line per reason.
+// standard error; 4 with one line per reason. A series that stops on time
+// before it reaches the precision asked for is no failure: its report says
+// so, and the status is that of its validity.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -23,8 +25,12 @@
 #include "app/Signals.h"
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
+#include "app/runner/Noise.h"
+#include "app/runner/Precision.h"
 #include "app/runner/Report.h"
 #include "app/runner/RunMeter.h"
+#include "app/runner/SystemCommand.h"
+#include "app/runner/SystemState.h"
 #include "app/runner/Validity.h"
 #include "app/runner/compare/CompareMain.h"
 #include "ui/Unit1.h"
@@ -44,8 +50,7 @@ enum TExit : int {
 };
 
 struct TOptions {
-  int Runs = 5;
-  int Warmup = 1;
+  Runner::TSeriesGoal Goal;
   bool Json = false;
   bool KeepOpen = false;
 };
@@ -75,21 +80,71 @@ int Shown(const char* what) {
   return kFailed;
 }
 
+// Digits with at most one decimal point: no sign, exponent, "inf" or "nan",
+// which C's strtod would take.
+CLI::Validator DecimalFraction() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        const bool digits = text.find_first_of("0123456789") != std::string::npos;
+        const auto point = text.find('.');
+        if (!digits || text.find_first_not_of("0123456789.") != std::string::npos ||
+            (point != std::string::npos && text.find('.', point + 1) != std::string::npos)) {
+          return "\"" + text + "\" is not a decimal number";
+        }
+        return {};
+      },
+      "DECIMAL");
+}
+
+CLI::Validator Above(double low, double high) {
+  return CLI::Validator(
+      [low, high](const std::string& text) -> std::string {
+        const double value = std::strtod(text.c_str(), nullptr);
+        if (value > low && value <= high) return {};
+        return text + " is not above " + CLI::detail::to_string(low) + " and at most " +
+               CLI::detail::to_string(high);
+      },
+      "");
+}
+
+// How long the series goes on: --runs, or --precision within --max-time;
+// --warmup, or automatic.
+void AddSeriesOptions(CLI::App& cli, Runner::TSeriesGoal& goal) {
+  auto* runs = cli.add_option("-n,--runs", goal.Runs,
+                              "exactly N measured runs (default: as many as --precision takes)")
+                   ->transform(DecimalNumber())
+                   ->check(CLI::Range(1, Runner::kMaxRuns));
+  auto* precision =
+      cli.add_option("-p,--precision", goal.PrecisionPercent,
+                     "measure until the 95 % interval of the median time is within +-P % of it "
+                     "(default 2)")
+          ->option_text("P")
+          ->check(DecimalFraction())
+          ->check(Above(0, 100));
+  auto* maxTime = cli.add_option("--max-time", goal.MaxSeconds,
+                                 "... or until this many seconds have passed (default 60), after " +
+                                     std::to_string(Runner::kMinRuns) + " runs at least")
+                      ->option_text("SECONDS")
+                      ->check(DecimalFraction())
+                      ->check(Above(0, 1e6));
+  runs->excludes(precision)->excludes(maxTime);
+  cli.add_option("-w,--warmup", goal.Warmup,
+                 "runs before the measured ones, not reported (default: until the times settle, "
+                 "2 to " +
+                     std::to_string(Runner::kMaxWarmup) + " runs)")
+      ->transform(DecimalNumber())
+      ->check(CLI::Range(0, 100000));
+}
+
 // Parses the command line; returns an exit code when the program should
 // stop (help or version shown: 0, a bad option or value: 2, after one line).
 std::optional<int> Parse(int argc, char** argv, TOptions& options) {
   CLI::App cli("Runs the Kolmira benchmark on the display and prints the scores.", "kolmira-bench");
   cli.footer(
-      "kolmira-bench compare BASE.json NEW.json [...] compares results (see compare --help).");
+      "kolmira-bench compare BASE.json NEW.json [...] compares results (see compare --help).\n"
+      "kolmira-bench system checks the machine for what would disturb a measurement.");
   cli.set_version_flag("--version", "kolmira-bench " KOLMIRA_VERSION);
-  cli.add_option("-n,--runs", options.Runs, "measured runs")
-      ->transform(DecimalNumber())
-      ->check(CLI::Range(1, 100000))
-      ->capture_default_str();
-  cli.add_option("-w,--warmup", options.Warmup, "runs before the measured ones, not reported")
-      ->transform(DecimalNumber())
-      ->check(CLI::Range(0, 100000))
-      ->capture_default_str();
+  AddSeriesOptions(cli, options.Goal);
   cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
   cli.add_flag("--keep-open", options.KeepOpen,
                "after the runs, keep the window open until it is closed");
@@ -114,12 +169,21 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
 constexpr char kEraseLine[] = "\r\033[K";
 volatile std::sig_atomic_t g_progressShown = 0;
 
-void Progress(bool shown, int done, int total, bool warmup) {
+void Progress(bool shown, const Runner::TSeriesControl& series, bool warmup) {
   if (!shown) return;
   // Set first: a signal in the middle of the write still erases it.
   g_progressShown = 1;
-  std::fprintf(stdout, "%s%s run %d of %d...", kEraseLine, warmup ? "warm-up" : "measured",
-               done + 1, total);
+  const Runner::TSeriesGoal& goal = series.Goal();
+  const std::optional<int> total = warmup ? goal.Warmup : goal.Runs;
+  std::string text = std::to_string((warmup ? series.WarmupRuns() : series.MeasuredRuns()) + 1);
+  if (total) text += " of " + std::to_string(*total);
+  if (const auto percent = series.LatestPercent(); percent && !warmup) {
+    char precision[64];
+    std::snprintf(precision, sizeof precision, " (±%.1f %%, goal ±%.1f %%)", *percent,
+                  goal.PrecisionPercent);
+    text += precision;
+  }
+  std::fprintf(stdout, "%s%s run %s...", kEraseLine, warmup ? "warm-up" : "measured", text.c_str());
   std::fflush(stdout);
 }
 
@@ -147,21 +211,21 @@ std::string StopReason(const Runner::TRunRecord& record, kcl::TApplication& appl
 
 // Runs the warm-up and measured runs into `report`; false (after a line on
 // standard error) if one failed or the window was closed meanwhile.
-bool MeasureRuns(const TOptions& options, Runner::TRunMeter& meter, kcl::TApplication& application,
-                 Runner::TReport& report) {
+bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner::TRunMeter& meter,
+                 kcl::TApplication& application, Runner::TReport& report) {
   const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
-  const int total = options.Warmup + options.Runs;
-  for (int i = 0; i < total; ++i) {
-    const bool warmup = i < options.Warmup;
-    Progress(progress, warmup ? i : i - options.Warmup, warmup ? options.Warmup : options.Runs,
-             warmup);
+  const std::int64_t startUs = Runner::NowUs();
+  for (int i = 0; !series.Done(); ++i) {
+    const bool warmup = series.InWarmup();
+    Progress(progress, series, warmup);
     Runner::TRunRecord record = meter.MeasureOneRun();
     application.ProcessMessages();
+    series.Add(static_cast<double>(record.ElapsedUs), (Runner::NowUs() - startUs) / 1e6);
     record.InvalidReasons = Runner::RunInvalidReasons(record.Checks);
     if (!warmup) report.Runs.push_back(record);
     if (const std::string stop = StopReason(record, application); !stop.empty()) {
       ClearProgress();
-      std::fprintf(stderr, "kolmira-bench: %s after %d of %d runs\n", stop.c_str(), i + 1, total);
+      std::fprintf(stderr, "kolmira-bench: %s after %d runs\n", stop.c_str(), i + 1);
       return false;
     }
   }
@@ -184,6 +248,13 @@ bool Print(const TOptions& options, const Runner::TReport& report) {
   return false;
 }
 
+std::vector<double> ElapsedTimes(const Runner::TReport& report) {
+  std::vector<double> times;
+  for (const Runner::TRunRecord& run : report.Runs)
+    times.push_back(static_cast<double>(run.ElapsedUs));
+  return times;
+}
+
 int Main(const TOptions& options) {
   auto display = App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = kRunFailed});
   if (display == nullptr) return kFailed;
@@ -197,12 +268,24 @@ int Main(const TOptions& options) {
   report.Version = KOLMIRA_VERSION;
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";
-  report.WarmupRuns = options.Warmup;
   const std::time_t started = std::time(nullptr);
-  if (!MeasureRuns(options, meter, *application, report)) return kRunFailed;
+  // Asked before the runs, so the X server's CPU time can be told apart.
+  const int serverPid = meter.GetDisplayInfo().ServerPid;
+  const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
+  Runner::TSeriesControl series(options.Goal, [](const std::vector<double>& times, int resamples) {
+    Runner::Compare::TBootstrap settings;
+    settings.Resamples = resamples;
+    return Runner::Compare::MedianInterval(times, settings);
+  });
+  if (!MeasureRuns(options, series, meter, *application, report)) return kRunFailed;
+  const Runner::TSystemSample after = Runner::SampleSystem(serverPid);
+  report.WarmupRuns = series.WarmupRuns();
   report.ValidityChecked = true;
   report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
   report.Environment = Runner::ReadEnvironment(meter, Unit1::Test->Font.GetHandle(), started);
+  report.Precision = series.Result();
+  report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
+  report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);
   if (!Print(options, report)) return kFailed;
   for (const std::string& reason : report.InvalidReasons) {
     std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
@@ -218,6 +301,7 @@ int Main(const TOptions& options) {
 int main(int argc, char** argv) {
   App::OpenStandardDescriptors();
   if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
+  if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
   App::DieOfSignals(ClearProgressOnSignal);
   TOptions options;
   if (auto code = Parse(argc, argv, options)) return *code;

@@ -2,6 +2,8 @@
 // the screen, the window manager's own name, and the file a font came from.
 // Each call asks the server (a round trip or two): call them outside a timed
 // interval.
+#include <sys/socket.h>
+
 #include <string>
 
 #include "system/x11/Backend.h"
@@ -35,6 +37,24 @@ bool RootIsRedirected(Display* display, ::Window root) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(display, root, &attributes) != 0 &&
          (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// The process at the other end of the connection, when it is a local socket:
+// the kernel records the server's credentials when it accepts. 0 for TCP
+// (even to localhost, which may be a forwarding ssh) and when the peer is
+// in a PID namespace of its own, which the kernel reports as 0 too.
+int ServerPid(Display* display) {
+  const int fd = ConnectionNumber(display);
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.ss_family != AF_UNIX) {
+    return 0;
+  }
+  ucred credentials{};
+  length = sizeof credentials;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return 0;
+  return credentials.pid > 0 ? static_cast<int>(credentials.pid) : 0;
 }
 
 }  // namespace
@@ -72,6 +92,7 @@ DisplayInfo Backend::GetDisplayInfo() {
   info.Screen = GetScreenSize();
   info.Depth = DefaultDepth(X(), display_.Screen());
   info.WindowManager = WindowManagerName();
+  info.ServerPid = ServerPid(X());
   return info;
 }
 

@@ -5,27 +5,10 @@
 #include <limits>
 #include <random>
 
+#include "app/runner/compare/BlockBootstrap.h"
+
 namespace Runner::Compare {
 namespace {
-
-// A uniform index below `count` by rejection: the same sequence on every
-// standard library (see TBootstrap::Seed).
-std::size_t DrawIndex(std::mt19937_64& generator, std::size_t count) {
-  const std::uint64_t n = count;
-  const std::uint64_t limit =
-      std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
-  std::uint64_t draw = 0;
-  do {
-    draw = generator();
-  } while (draw >= limit);
-  return static_cast<std::size_t>(draw % n);
-}
-
-void Resample(std::mt19937_64& generator, const std::vector<double>& from,
-              std::vector<double>& into) {
-  into.resize(from.size());
-  for (double& value : into) value = from[DrawIndex(generator, from.size())];
-}
 
 // Linear interpolation between the closest ranks of sorted values.
 double Quantile(const std::vector<double>& sorted, double level) {
@@ -35,6 +18,17 @@ double Quantile(const std::vector<double>& sorted, double level) {
   const double weight = position - double(below);
   if (weight == 0 || sorted[below] == sorted[above]) return sorted[below];
   return sorted[below] + weight * (sorted[above] - sorted[below]);
+}
+
+TInterval PercentileInterval(std::vector<double>& draws, double level) {
+  std::sort(draws.begin(), draws.end());
+  const double tail = (1 - level) / 2;
+  return {Quantile(draws, tail), Quantile(draws, 1 - tail)};
+}
+
+double Ratio(double top, double bottom) {
+  if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
+  return top / bottom;
 }
 
 struct TPooled {
@@ -114,10 +108,14 @@ double Median(std::vector<double> values) {
 
 double RatioOfMedians(const std::vector<double>& numerator,
                       const std::vector<double>& denominator) {
-  const double top = Median(numerator);
-  const double bottom = Median(denominator);
-  if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
-  return top / bottom;
+  return Ratio(Median(numerator), Median(denominator));
+}
+
+TInterval MedianInterval(const std::vector<double>& values, const TBootstrap& settings) {
+  if (values.empty() || settings.Resamples < 1) return {};
+  std::mt19937_64 generator(settings.Seed);
+  std::vector<double> medians = BootstrapMedians(values, settings.Resamples, generator);
+  return PercentileInterval(medians, settings.Level);
 }
 
 TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
@@ -125,18 +123,23 @@ TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
                                  const TBootstrap& settings) {
   if (numerator.empty() || denominator.empty() || settings.Resamples < 1) return {};
   std::mt19937_64 generator(settings.Seed);
-  std::vector<double> top;
-  std::vector<double> bottom;
-  std::vector<double> ratios;
-  ratios.reserve(std::size_t(settings.Resamples));
-  for (int i = 0; i < settings.Resamples; ++i) {
-    Resample(generator, numerator, top);
-    Resample(generator, denominator, bottom);
-    ratios.push_back(RatioOfMedians(top, bottom));
+  const std::vector<double> top = BootstrapMedians(numerator, settings.Resamples, generator);
+  const std::vector<double> bottom = BootstrapMedians(denominator, settings.Resamples, generator);
+  std::vector<double> ratios(top.size());
+  for (std::size_t i = 0; i < top.size(); ++i) ratios[i] = Ratio(top[i], bottom[i]);
+  return PercentileInterval(ratios, settings.Level);
+}
+
+std::vector<double> BlockMedians(const std::vector<double>& values) {
+  const std::size_t length = BlockLength(values);
+  const std::size_t blocks = values.size() / length;
+  std::vector<double> medians;
+  for (std::size_t k = 0; k < blocks; ++k) {
+    const auto first = values.begin() + std::ptrdiff_t(k * length);
+    const auto last = k + 1 == blocks ? values.end() : first + std::ptrdiff_t(length);
+    medians.push_back(Median(std::vector<double>(first, last)));
   }
-  std::sort(ratios.begin(), ratios.end());
-  const double tail = (1 - settings.Level) / 2;
-  return {Quantile(ratios, tail), Quantile(ratios, 1 - tail)};
+  return medians;
 }
 
 TMannWhitney MannWhitneyU(const std::vector<double>& x, const std::vector<double>& y) {

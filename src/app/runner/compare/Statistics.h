@@ -1,6 +1,7 @@
-// The statistics `kolmira-bench compare` rests on: medians, a bootstrap
-// interval of the ratio of two medians, and the Mann-Whitney U test. Pure
-// functions of their inputs, so they are tested against reference values.
+// The statistics `kolmira-bench compare` rests on: medians, block-bootstrap
+// intervals of a median and of the ratio of two medians, and the
+// Mann-Whitney U test. Pure functions of their inputs, so they are tested
+// against reference values.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,18 @@ struct TBootstrap {
   std::uint64_t Seed = 20261218;
 };
 
-// Percentile bootstrap interval of RatioOfMedians(numerator, denominator):
-// both samples are resampled with replacement, each to its own size.
+// Percentile interval of one series' median at settings.Level, by the
+// moving-block bootstrap of BlockBootstrap.h: blocks of consecutive runs,
+// their length chosen from the series' own autocorrelation, so that runs
+// which are not independent (a drifting load) widen the interval as they
+// should. Deterministic for settings.Seed; its cost is bounded whatever the
+// number of runs (at most a few hundred blocks and a grid of 1024 values).
+// {v, v} for a constant series, {0, 0} for none.
+TInterval MedianInterval(const std::vector<double>& values, const TBootstrap& settings = {});
+
+// Percentile interval of RatioOfMedians(numerator, denominator): each
+// series is block-resampled as in MedianInterval, independently of the
+// other, and each pair of resampled medians gives one ratio.
 TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
                                  const std::vector<double>& denominator,
                                  const TBootstrap& settings = {});
@@ -45,6 +56,11 @@ struct TMannWhitney {
   double PValue = 1;  // two-sided
   TMethod Method = TMethod::Exact;
 };
+
+// The medians of consecutive blocks of BlockLength(values) runs (the last
+// block takes the runs left over): nearly independent values that a rank
+// test can compare when the runs themselves are not independent.
+std::vector<double> BlockMedians(const std::vector<double>& values);
 
 // The exact distribution of U is used when no two values of the pooled
 // samples are equal and it is cheap to count (kExactLimit pairs at most);

@@ -1,0 +1,60 @@
+// How noisy the machine was while a series ran, and whether the noise is
+// what limits the series' precision: the load average before and after, the
+// CPU frequency settings, the share of CPU time other processes took, and
+// how much the runs' times varied and drifted.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/runner/Precision.h"
+#include "app/runner/SystemState.h"
+
+namespace Runner {
+
+struct TNoise {
+  std::optional<TLoadAverage> LoadBefore;
+  std::optional<TLoadAverage> LoadAfter;
+  std::string Governor = kUnknown;
+  std::string Boost = kUnknown;
+  long CpuCount = 0;
+  // Other processes' share of all CPUs' time between the two samples, in
+  // percent: the busy time less ours and, when its process is known, the
+  // X server's. None when /proc/stat could not be read.
+  std::optional<double> OthersPercent;
+  int ServerPid = 0;  // 0: not known, its time counts as the others'
+  // The coefficient of variation of the runs' times (from 2 runs), and the
+  // median of the second half against the first's (from 4), in percent:
+  // above 0 the runs got slower.
+  std::optional<double> VariationPercent;
+  std::optional<double> TrendPercent;
+  std::string Warning;  // one line; empty: the noise did not limit the series
+};
+
+std::optional<double> OthersPercent(const TSystemSample& before, const TSystemSample& after,
+                                    bool serverKnown);
+std::optional<double> VariationPercent(const std::vector<double>& times);
+std::optional<double> TrendPercent(const std::vector<double>& times);
+
+// Above these the noise is reported as limiting a series.
+inline constexpr double kNoisyVariationPercent = 10;  // as pyperf's check
+inline constexpr double kNoisyOthersPercent = 5;
+
+// The noise of a series whose measured runs took `times`, between the
+// samples `before` and `after`.
+TNoise NoiseOf(const TSystemSample& before, const TSystemSample& after, int serverPid,
+               const std::vector<double>& times);
+
+// One line when the noise limits the precision: the goal was not reached,
+// the times varied by more than kNoisyVariationPercent, or the halves'
+// medians differ by more than twice the precision reached; it names what
+// was seen and what the user can do. Empty otherwise.
+std::string NoiseWarning(const TNoise& noise, const TPrecision& precision);
+
+// The machine's own checks, without a series (kolmira-bench system): one
+// line when other processes, the governor or boost would disturb a
+// measurement; empty otherwise.
+std::string SystemWarning(const TNoise& noise);
+
+}  // namespace Runner

@@ -1,0 +1,208 @@
+#include "app/runner/compare/BlockBootstrap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+
+namespace Runner::Compare {
+namespace {
+
+// The flat-top lag window of Politis and Romano: 1 up to half the
+// bandwidth, falling linearly to 0 at it.
+double FlatTop(double t) {
+  t = std::abs(t);
+  if (t <= 0.5) return 1;
+  return t <= 1 ? 2 * (1 - t) : 0;
+}
+
+// Autocovariances of `values` (divided by n) at lags 0..maxLag.
+std::vector<double> Autocovariances(const std::vector<double>& values, std::size_t maxLag) {
+  const std::size_t n = values.size();
+  const double mean = std::accumulate(values.begin(), values.end(), 0.0) / double(n);
+  std::vector<double> centred(n);
+  for (std::size_t t = 0; t < n; ++t) centred[t] = values[t] - mean;
+  std::vector<double> covariance(maxLag + 1, 0);
+  for (std::size_t k = 0; k <= maxLag; ++k) {
+    double sum = 0;
+    for (std::size_t t = k; t < n; ++t) sum += centred[t] * centred[t - k];
+    covariance[k] = sum / double(n);
+  }
+  return covariance;
+}
+
+// The first lag m after which `run` autocorrelations in a row stay inside
+// the band; the largest lag looked at when none does.
+std::size_t CorrelatedLags(const std::vector<double>& covariance, std::size_t run, double band) {
+  const std::size_t maxLag = covariance.size() - 1;
+  for (std::size_t m = 0; m + run <= maxLag; ++m) {
+    bool quiet = true;
+    for (std::size_t j = 1; j <= run && quiet; ++j)
+      quiet = std::abs(covariance[m + j] / covariance[0]) < band;
+    if (quiet) return m;
+  }
+  return maxLag;
+}
+
+struct TBlocks {
+  std::size_t Length = 1;
+  std::vector<std::size_t> Starts;
+  std::size_t PerResample = 1;
+};
+
+TBlocks BlocksFor(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  TBlocks blocks;
+  blocks.Length = BlockLength(values);
+  std::size_t step = 1;
+  if (n > kMaxMovingStarts) {
+    blocks.Length = std::max(blocks.Length, (n + kMaxBlocks - 1) / kMaxBlocks);
+    step = blocks.Length;
+  }
+  for (std::size_t start = 0; start < n; start += step) blocks.Starts.push_back(start);
+  blocks.PerResample = std::max<std::size_t>(1, n / blocks.Length);
+  return blocks;
+}
+
+struct TGrid {
+  std::vector<double> Values;
+  bool Exact = true;  // every value of the series is on the grid
+};
+
+TGrid GridFor(const std::vector<double>& values) {
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  TGrid grid;
+  grid.Values = sorted;
+  grid.Values.erase(std::unique(grid.Values.begin(), grid.Values.end()), grid.Values.end());
+  if (grid.Values.size() <= kMaxGrid) return grid;
+  grid.Exact = false;
+  grid.Values.clear();
+  for (std::size_t g = 0; g < kMaxGrid; ++g)
+    grid.Values.push_back(sorted[g * (sorted.size() - 1) / (kMaxGrid - 1)]);
+  grid.Values.erase(std::unique(grid.Values.begin(), grid.Values.end()), grid.Values.end());
+  return grid;
+}
+
+// For each grid value and block, how many of the block's values are at or
+// below it; stored grid value by grid value, so that a resample's count at
+// one grid value is one contiguous dot product.
+std::vector<std::uint32_t> CountsAtOrBelow(const std::vector<double>& values, const TBlocks& blocks,
+                                           const TGrid& grid) {
+  const std::size_t starts = blocks.Starts.size();
+  std::vector<std::uint32_t> counts(grid.Values.size() * starts);
+  std::vector<double> block(blocks.Length);
+  for (std::size_t c = 0; c < starts; ++c) {
+    for (std::size_t k = 0; k < blocks.Length; ++k)
+      block[k] = values[(blocks.Starts[c] + k) % values.size()];
+    std::sort(block.begin(), block.end());
+    std::size_t below = 0;
+    for (std::size_t g = 0; g < grid.Values.size(); ++g) {
+      while (below < block.size() && block[below] <= grid.Values[g]) ++below;
+      counts[g * starts + c] = std::uint32_t(below);
+    }
+  }
+  return counts;
+}
+
+// One resample, given as how often each block was drawn.
+class TResample {
+ public:
+  TResample(const TGrid& grid, const std::vector<std::uint32_t>& counts, std::size_t starts)
+      : Grid(grid), Counts(counts), Weights(starts, 0) {}
+
+  void Draw(std::mt19937_64& generator, std::size_t blocks) {
+    std::fill(Weights.begin(), Weights.end(), 0);
+    for (std::size_t k = 0; k < blocks; ++k) ++Weights[DrawIndex(generator, Weights.size())];
+  }
+
+  // The rank-th smallest value (from 1) of the resample.
+  double OrderStatistic(std::uint32_t rank) const {
+    std::size_t low = 0;
+    std::size_t high = Grid.Values.size() - 1;
+    while (low < high) {
+      const std::size_t middle = (low + high) / 2;
+      if (AtOrBelow(middle) >= rank) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    if (Grid.Exact || low == 0) return Grid.Values[low];
+    const double under = AtOrBelow(low - 1);
+    const double at = AtOrBelow(low);
+    const double share = (double(rank) - under) / (at - under);
+    return Grid.Values[low - 1] + share * (Grid.Values[low] - Grid.Values[low - 1]);
+  }
+
+ private:
+  std::uint32_t AtOrBelow(std::size_t g) const {
+    const std::uint32_t* row = Counts.data() + g * Weights.size();
+    std::uint32_t sum = 0;
+    for (std::size_t c = 0; c < Weights.size(); ++c) sum += Weights[c] * row[c];
+    return sum;
+  }
+
+  const TGrid& Grid;
+  const std::vector<std::uint32_t>& Counts;
+  std::vector<std::uint32_t> Weights;
+};
+
+}  // namespace
+
+std::size_t DrawIndex(std::mt19937_64& generator, std::size_t count) {
+  const std::uint64_t n = count;
+  const std::uint64_t limit =
+      std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
+  std::uint64_t draw = 0;
+  do {
+    draw = generator();
+  } while (draw >= limit);
+  return static_cast<std::size_t>(draw % n);
+}
+
+std::size_t BlockLength(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  if (n < 10) return 1;
+  const double logN = std::log10(double(n));
+  const auto run = std::max<std::size_t>(5, std::size_t(std::ceil(std::sqrt(logN))));
+  const std::size_t maxLag =
+      std::min({n - 1, std::size_t(std::ceil(std::sqrt(double(n)))) + run, std::size_t{64}});
+  const std::vector<double> covariance = Autocovariances(values, maxLag);
+  if (!(covariance[0] > 0)) return 1;
+  const std::size_t lags =
+      std::min(2 * CorrelatedLags(covariance, run, 2 * std::sqrt(logN / double(n))), maxLag);
+  if (lags == 0) return 1;
+  double spectrum = covariance[0];  // at frequency 0, over 2 pi
+  double weighted = 0;              // the same, each lag weighted by |k|
+  for (std::size_t k = 1; k <= lags; ++k) {
+    const double w = FlatTop(double(k) / double(lags));
+    spectrum += 2 * w * covariance[k];
+    weighted += 2 * w * double(k) * covariance[k];
+  }
+  const double d = 4.0 / 3.0 * spectrum * spectrum;
+  if (!(d > 0)) return 1;
+  const double length = std::cbrt(2 * weighted * weighted / d) * std::cbrt(double(n));
+  const auto rounded = std::size_t(std::max(1.0, std::round(length)));
+  return std::clamp<std::size_t>(rounded, 1, std::max<std::size_t>(1, n / 5));
+}
+
+std::vector<double> BootstrapMedians(const std::vector<double>& values, int resamples,
+                                     std::mt19937_64& generator) {
+  const TBlocks blocks = BlocksFor(values);
+  const TGrid grid = GridFor(values);
+  const std::vector<std::uint32_t> counts = CountsAtOrBelow(values, blocks, grid);
+  TResample resample(grid, counts, blocks.Starts.size());
+  const auto size = std::uint32_t(blocks.PerResample * blocks.Length);
+  std::vector<double> medians;
+  medians.reserve(std::size_t(std::max(0, resamples)));
+  for (int i = 0; i < resamples; ++i) {
+    resample.Draw(generator, blocks.PerResample);
+    const double upper = resample.OrderStatistic(size / 2 + 1);
+    medians.push_back(size % 2 == 1 ? upper : (resample.OrderStatistic(size / 2) + upper) / 2);
+  }
+  return medians;
+}
+
+}  // namespace Runner::Compare

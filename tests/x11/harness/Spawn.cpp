@@ -54,6 +54,7 @@ int ShellStatus(int status) {
                             int errorFd) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);
+  if (options.ownGroup) setpgid(0, 0);
   const char* out = options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath.c_str();
   const char* err = options.stderrPath.empty() ? "/dev/null" : options.stderrPath.c_str();
   const int in = open("/dev/null", O_RDONLY);
@@ -125,6 +126,14 @@ int Terminate(pid_t pid, std::chrono::milliseconds grace) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return ShellStatus(status);
+}
+
+int TerminateGroup(pid_t leader, std::chrono::milliseconds grace) {
+  kill(-leader, SIGTERM);
+  const int status = Terminate(leader, grace);
+  // What the leader left behind (a session bus it did not stop).
+  kill(-leader, SIGKILL);
+  return status;
 }
 
 std::string MakeTempDir(const char* tag) {

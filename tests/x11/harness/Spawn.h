@@ -23,6 +23,8 @@ struct SpawnOptions {
   // A descriptor the child inherits even if it is close-on-exec in the
   // parent; every other descriptor above stderr is closed. -1: none.
   int inheritFd = -1;
+  // A process group of its own, led by the child, for TerminateGroup.
+  bool ownGroup = false;
 };
 
 // Starts the child and returns once it has exec'd. Throws std::runtime_error
@@ -37,6 +39,9 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
 // Sends SIGTERM, waits up to `grace`, then SIGKILLs; always reaps. Returns the
 // shell-style exit status.
 int Terminate(pid_t pid, std::chrono::milliseconds grace);
+// Terminate for a child spawned with ownGroup: the whole group gets SIGTERM,
+// and SIGKILL once the child is reaped.
+int TerminateGroup(pid_t leader, std::chrono::milliseconds grace);
 
 // A fresh private directory under $TMPDIR (or /tmp); removed with its files
 // by RemoveTempDir.

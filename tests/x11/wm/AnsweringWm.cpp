@@ -34,7 +34,7 @@ enum class Mode { Twice, Late };
 // How long the manager is behind: after the stale repeat (twice), or before
 // each answer (late). A client's bound for an answer is 250 ms.
 constexpr long kBehindMs = 10;
-constexpr long kLateMs = 25;
+constexpr long kLateMs = 10;
 
 bool managerRefused = false;
 

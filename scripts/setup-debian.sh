@@ -20,8 +20,9 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
   # the install test: the desktop entry and the manual pages are checked
   desktop-file-utils groff-base
-  # the tests' other desktops: metacity, twm, and weston with its Xwayland
-  metacity twm weston xwayland
+  # the tests' other desktops: metacity, twm, weston with its Xwayland, and
+  # kwin_x11 and mutter, each on a session bus of its own (dbus-run-session)
+  metacity twm weston xwayland kwin-x11 mutter dbus-daemon
   # the build's include check (cmake/check-includes.py), and the performance
   # scripts in perf/ that read the runners' JSON
   python3

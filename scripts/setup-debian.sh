@@ -23,6 +23,9 @@ packages=(
   # the tests' other desktops: metacity, twm, weston with its Xwayland, and
   # kwin_x11 and mutter, each on a session bus of its own (dbus-run-session)
   metacity twm weston xwayland kwin-x11 mutter dbus-daemon
+  # the Debian package: cpack finds the programs with file and their
+  # libraries' packages with dpkg-shlibdeps (dpkg-dev); its test lints it
+  file dpkg-dev lintian
   # the build's include check (cmake/check-includes.py), and the performance
   # scripts in perf/ that read the runners' JSON
   python3

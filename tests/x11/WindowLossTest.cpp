@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Ending, ProgramLossTest,
 
 // The backend with a policy that only records the loss, as a harness that
 // decides for itself would use it.
-class BackendLossTest : public ::testing::TestWithParam<bool> {
+class BackendLossFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(false); }
   static void TearDownTestSuite() { server_.reset(); }
@@ -87,8 +87,13 @@ class BackendLossTest : public ::testing::TestWithParam<bool> {
   int errorsBefore_ = 0;
 };
 
-// true: the loss is seen in the event queue; false: in the error of a
-// drawing request, the queue never read.
+// Where the backend learns of the loss: in the event queue, or in the
+// error of a request that named the window (drawing) or what the server
+// freed with it (text, through the picture Xft made on the window).
+enum class Seen { FromTheEvent, FromADrawingError, FromATextError };
+
+class BackendLossTest : public BackendLossFixture, public ::testing::WithParamInterface<Seen> {};
+
 TEST_P(BackendLossTest, RecordsTheLossAndNamesTheWindowNoMore) {
   sys::System& system = *system_;
   sys::TopWindowParams params;
@@ -103,20 +108,30 @@ TEST_P(BackendLossTest, RecordsTheLossAndNamesTheWindowNoMore) {
   const auto native = client_->WaitForWindow({.title = "lost"});
   ASSERT_TRUE(native);
   const sys::DcId dc = system.GetDC(window);
+  const sys::FontId font = system.CreateFont({.Family = "DejaVu Sans", .Height = -12});
+  system.TextOut(dc, font, 0xFFFFFF, {2, 2}, "before");
   system.GetTickCount();
 
   client_->DestroyWindow(*native);
-  if (GetParam()) {
-    EXPECT_TRUE(testx::WaitUntil([&] {
-      sys::Event event;
-      while (system.PeekEvent(event)) {
-      }
-      return system.GetHealth().WindowLost;
-    }));
-  } else {
-    system.Rectangle(dc, 0, 0, 20, 20);
-    system.GetTickCount();
-    EXPECT_TRUE(system.GetHealth().WindowLost);
+  switch (GetParam()) {
+    case Seen::FromTheEvent:
+      EXPECT_TRUE(testx::WaitUntil([&] {
+        sys::Event event;
+        while (system.PeekEvent(event)) {
+        }
+        return system.GetHealth().WindowLost;
+      }));
+      break;
+    case Seen::FromADrawingError:
+      system.Rectangle(dc, 0, 0, 20, 20);
+      system.GetTickCount();
+      EXPECT_TRUE(system.GetHealth().WindowLost);
+      break;
+    case Seen::FromATextError:
+      system.TextOut(dc, font, 0xFFFFFF, {2, 2}, "after");
+      system.GetTickCount();
+      EXPECT_TRUE(system.GetHealth().WindowLost);
+      break;
   }
   EXPECT_FALSE(system.IsFullyVisible(window));
   // None of these may reach the server or report an error.
@@ -126,12 +141,23 @@ TEST_P(BackendLossTest, RecordsTheLossAndNamesTheWindowNoMore) {
   system.MoveChildWindow(child, {0, 0, 10, 10});
   system.ReleaseDC(window, dc);
   system.DestroyWindow(window);
+  system.DeleteFont(font);
   system.GetTickCount();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loss, BackendLossTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "FromTheEvent" : "FromTheError";
+INSTANTIATE_TEST_SUITE_P(Loss, BackendLossTest,
+                         ::testing::Values(Seen::FromTheEvent, Seen::FromADrawingError,
+                                           Seen::FromATextError),
+                         [](const ::testing::TestParamInfo<Seen>& info) {
+                           switch (info.param) {
+                             case Seen::FromTheEvent:
+                               return "FromTheEvent";
+                             case Seen::FromADrawingError:
+                               return "FromADrawingError";
+                             case Seen::FromATextError:
+                               break;
+                           }
+                           return "FromATextError";
                          });
 
 }  // namespace

@@ -30,7 +30,7 @@ Backend::Backend(const char* displayName, const EndPolicy& policy) : display_(di
   // without XKB, KeyRepeat.cpp pairs each repeat's release with its press.
   Bool supported = False;
   detectableRepeat_ = XkbSetDetectableAutoRepeat(X(), True, &supported) == True && supported;
-  WatchWindowLoss(X(), [this](XID xid) { return ClaimLostWindow(xid); });
+  WatchWindowLoss(X(), [this](const XErrorEvent& error) { return ClaimLossError(error); });
 }
 
 Backend::~Backend() {

@@ -119,6 +119,9 @@ struct DcRecord {
   std::vector<XRectangle> Clip;  // empty with Clipped false: no clip
   bool Clipped = false;
   XftDraw* Text = nullptr;  // made by the first TextOut
+  // The RENDER picture Text draws through, once the first TextOut made it
+  // (0 before): the server frees it with the window.
+  XID TextPicture = 0;
 };
 
 // A shape's box as X takes it: one less wide and tall than the platform's.
@@ -256,6 +259,10 @@ class Backend final : public System {
   // window as lost and applies the end policy. Makes no Xlib call: the error
   // handler calls it.
   bool ClaimLostWindow(::Window xid);
+  // Whether a protocol error is news of such a loss (an error about one of
+  // our live windows, or about a picture the server freed with one); if so,
+  // claims it as above. Makes no Xlib call.
+  bool ClaimLossError(const XErrorEvent& error);
   // A DestroyNotify of one of our live windows: another client did it
   // (ours are forgotten before they are destroyed).
   bool IsLossEvent(const XEvent& event) const;

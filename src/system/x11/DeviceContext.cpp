@@ -72,7 +72,14 @@ GC Backend::FillGcOf(DcRecord& dc) {
 void Backend::ReleaseDC(WindowId window, DcId id) {
   DcRecord& dc = DcOf(id);
   Expect(dc.Window == window, "ReleaseDC: the device context belongs to another window");
-  FreeDc(dc);
+  if (WindowOf(window).Lost) {
+    // The server freed the text picture with the window (ForgetLostWindow).
+    ErrorTrap trap(X());
+    FreeDc(dc);
+    trap.Finish();
+  } else {
+    FreeDc(dc);
+  }
   dcs_.Remove(id);
 }
 

@@ -118,8 +118,12 @@ void Backend::TextOut(DcId id, FontId fontId, Color colour, Point at, std::strin
   XftFont* font = fonts_.Get(fontId, "TextOut: unknown font handle");
   const XftColor ink = TextColour(colour);
   // Xft places the baseline; the platform places the cell's top.
-  XftDrawStringUtf8(TextDraw(dc), &ink, font, at.X, at.Y + font->ascent,
+  XftDraw* draw = TextDraw(dc);
+  XftDrawStringUtf8(draw, &ink, font, at.X, at.Y + font->ascent,
                     reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()));
+  // Made by the string's drawing if it was not there: asking now sends
+  // nothing (see ClaimLossError).
+  if (dc.TextPicture == 0) dc.TextPicture = XftDrawPicture(draw);
 }
 
 }  // namespace sys::x11

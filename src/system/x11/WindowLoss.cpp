@@ -24,23 +24,41 @@ namespace {
 
 // Read by the error handler; written only while no request is in flight on
 // that connection (opening and closing the backend).
-std::map<Display*, std::function<bool(XID)>>& Watched() {
-  static std::map<Display*, std::function<bool(XID)>> watched;
+std::map<Display*, std::function<bool(const XErrorEvent&)>>& Watched() {
+  static std::map<Display*, std::function<bool(const XErrorEvent&)>> watched;
   return watched;
 }
 
 }  // namespace
 
-void WatchWindowLoss(Display* display, std::function<bool(XID)> claim) {
+void WatchWindowLoss(Display* display, std::function<bool(const XErrorEvent&)> claim) {
   Watched()[display] = std::move(claim);
 }
 
 void UnwatchWindowLoss(Display* display) { Watched().erase(display); }
 
 bool ClaimWindowLossError(Display* display, const XErrorEvent& error) {
-  if (error.error_code != BadWindow && error.error_code != BadDrawable) return false;
   const auto found = Watched().find(display);
-  return found != Watched().end() && found->second(error.resourceid);
+  return found != Watched().end() && found->second(error);
+}
+
+// A window another client destroyed takes with it what the server hung on
+// it, the RENDER picture Xft draws text through among them: a paint that
+// comes before its DestroyNotify is read fails with BadPicture, not
+// BadWindow. Our code frees no picture it still draws on, so a BadPicture
+// about one of ours is news of its window's loss too.
+bool Backend::ClaimLossError(const XErrorEvent& error) {
+  if (error.error_code == BadWindow || error.error_code == BadDrawable) {
+    return ClaimLostWindow(error.resourceid);
+  }
+  if (display_.BadPictureCode() == 0 || error.error_code != display_.BadPictureCode()) {
+    return false;
+  }
+  ::Window lost = 0;
+  dcs_.ForEach([&](DcId, DcRecord& dc) {
+    if (dc.TextPicture != 0 && dc.TextPicture == error.resourceid) lost = dc.Drawable;
+  });
+  return lost != 0 && ClaimLostWindow(lost);
 }
 
 bool Backend::ClaimLostWindow(::Window xid) {

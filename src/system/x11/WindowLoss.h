@@ -16,14 +16,15 @@
 
 namespace sys::x11 {
 
-// `claim` says whether a resource is a live window of ours and, if so,
-// handles its loss; it must make no Xlib call (it runs inside the error
-// handler). One per connection; Unwatch before the connection closes.
-void WatchWindowLoss(Display* display, std::function<bool(XID)> claim);
+// `claim` says whether an error is about a live window of ours (or what the
+// server freed with it) and, if so, handles its loss; it must make no Xlib
+// call (it runs inside the error handler). One per connection; Unwatch
+// before the connection closes.
+void WatchWindowLoss(Display* display, std::function<bool(const XErrorEvent&)> claim);
 void UnwatchWindowLoss(Display* display);
 
 // For the error handler: true when the error was a watched connection's
-// BadWindow or BadDrawable about one of its live windows, now handled.
+// news of a lost window (see Backend::ClaimLossError), now handled.
 bool ClaimWindowLossError(Display* display, const XErrorEvent& error);
 
 }  // namespace sys::x11

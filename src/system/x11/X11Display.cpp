@@ -163,7 +163,9 @@ X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(poli
   // RENDER registers before Xft ever does.
   int renderEvents = 0;
   int renderErrors = 0;
-  XRenderQueryExtension(display_, &renderEvents, &renderErrors);
+  if (XRenderQueryExtension(display_, &renderEvents, &renderErrors) != 0) {
+    badPicture_ = renderErrors + BadPicture;
+  }
   // A window manager that starts or stops changes this root property.
   XSelectInput(display_, root_, PropertyChangeMask);
 }

@@ -98,6 +98,8 @@ class X11Display {
   // counted). Asks the server nothing: an error counts once Xlib has read
   // it, which a round trip (the tick read, say) makes sure of.
   [[nodiscard]] std::uint32_t ProtocolErrors() const;
+  // RENDER's BadPicture error code on this connection (0: no RENDER).
+  [[nodiscard]] int BadPictureCode() const { return badPicture_; }
 
   // The visual's pixel for a 0x00BBGGRR colour, computed from the TrueColor
   // masks: no server round trip.
@@ -134,6 +136,7 @@ class X11Display {
   ChannelMask red_, green_, blue_;
   bool wmKnown_ = false;
   bool wmPresent_ = false;
+  int badPicture_ = 0;
 };
 
 // Milliseconds on CLOCK_MONOTONIC, for bounded waits.

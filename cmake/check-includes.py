@@ -16,7 +16,7 @@ import re
 import sys
 
 # The layer of an included header, by its path under src/ (longest prefix
-# first). "X11" is the X libraries: Xlib, Xft, fontconfig, Xpm, XTest, XRes.
+# first). "X11" is the X libraries, below.
 LAYERS = [
     ("system/x11/", "x11"),
     ("system/record/", "record"),
@@ -26,7 +26,23 @@ LAYERS = [
     ("bench/", "program"),
     ("app/", "app"),
 ]
-X11_PREFIXES = ("X11/", "fontconfig/", "ft2build.h", "freetype/")
+# The X libraries' headers, in whichever include form and however the path
+# is spelt: every header under one of these directories (Xlib, Xutil, Xft,
+# Xpm, XTest, XRes and the other extensions under X11/; xcb; fontconfig;
+# FreeType, which Xft draws with; xkbcommon), GLX, and FreeType's entry
+# header. No header of ours is named like them.
+X11_DIRECTORIES = {"X11", "xcb", "fontconfig", "freetype", "freetype2", "xkbcommon"}
+X11_FILES = {"ft2build.h"}
+
+
+def is_x11_header(name):
+    parts = [part for part in name.replace("\\", "/").split("/") if part not in ("", ".")]
+    if not parts:
+        return False
+    folders, file = parts[:-1], parts[-1]
+    if any(folder in X11_DIRECTORIES for folder in folders) or file in X11_FILES:
+        return True
+    return bool(folders) and folders[-1] == "GL" and file.startswith("glx")
 
 # What the files under each path may include (longest prefix wins). Headers
 # next to a test or perf file, outside src/, are its own and always allowed.
@@ -60,11 +76,16 @@ RULES = [
     # The tour's cost per move: the X11 backend driven directly, as the X11
     # tests do, and Xlib to read the frame back.
     ("perf/moves/", {"system", "x11", "X11"}),
+    # The step fit of the results history on synthetic series: pure
+    # arithmetic, nothing below it.
+    ("perf/steps/", {"app"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*([<"])([^>"]+)[>"]')
+# An include whose header a macro names cannot be checked.
+COMPUTED_INCLUDE = re.compile(r"^\s*#\s*include(?:_next)?\b\s*[A-Za-z_]")
 SOURCE_ENDINGS = (".cpp", ".cc", ".h", ".hpp")
 
 
@@ -78,7 +99,7 @@ def rule_for(path):
 
 def layer_of(tree, path, quote, name):
     """The layer `name` belongs to, or None for a header of no layer."""
-    if quote == "<" and name.startswith(X11_PREFIXES):
+    if is_x11_header(name):
         return "X11"
     candidates = [os.path.join(tree, "src", name)]
     if quote == '"':
@@ -110,6 +131,11 @@ def check_file(tree, path):
     faults = []
     with open(os.path.join(tree, path), encoding="utf-8", errors="replace") as source:
         for number, line in enumerate(source, 1):
+            if COMPUTED_INCLUDE.match(line):
+                faults.append(f"{path}:{number}: error: a macro names this include's header,"
+                              " which the check cannot follow; name the header"
+                              " (rules: cmake/check-includes.py)")
+                continue
             match = INCLUDE.match(line)
             if not match:
                 continue

@@ -30,6 +30,7 @@ inline constexpr TColor clBtnShadow = kSystemColorFlag | 16;
 inline constexpr TColor clBtnText = kSystemColorFlag | 18;
 inline constexpr TColor clBtnHighlight = kSystemColorFlag | 20;
 inline constexpr TColor cl3DDkShadow = kSystemColorFlag | 21;
+inline constexpr TColor cl3DLight = kSystemColorFlag | 22;
 
 using TRect = sys::Rect;
 using TPoint = sys::Point;

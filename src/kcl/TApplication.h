@@ -33,6 +33,10 @@ class TApplication {
   TApplication& operator=(const TApplication&) = delete;
   ~TApplication();
 
+  // Start-up reads as the program was designed: Initialize, CreateForm,
+  // Run. Everything Initialize stood for (the application window, the icon,
+  // the screen's density) is done by the constructor already, so it does
+  // nothing.
   void Initialize() {}
   [[nodiscard]] const std::string& Title() const { return Title_; }
   void SetTitle(const std::string& title);

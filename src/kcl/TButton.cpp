@@ -1,34 +1,32 @@
 #include "kcl/TButton.h"
 
 #include "kcl/TApplication.h"
+#include "kcl/TCanvas.h"
 #include "kcl/TPropertyValue.h"
 
 namespace kcl {
 
-TButton::TButton(TForm& parent)
-    : TWinControl(&parent, parent.System(), parent.Application().PixelsPerInch()),
-      Form_(parent),
-      System_(parent.System()) {}
+TButton::TButton(TForm& parent) : TWinControl(parent.Application(), &parent) {}
 
 TButton::~TButton() { DestroyWnd(); }
 
 void TButton::CreateWnd() {
   if (HandleAllocated()) return;
-  const sys::Color face = ColorToRGB(System_, clBtnFace);
-  Handle_ = System_.CreateChildWindow(Form_.Handle(), BoundsRect(), face);
-  Form_.Application().RegisterWindow(Handle_, this);
-  if (!BoundsRect().IsEmpty()) System_.ShowWindow(Handle_, sys::ShowCmd::Normal);
+  const sys::Color face = ColorToRGB(System(), clBtnFace);
+  Handle_ = System().CreateChildWindow(Parent()->Handle(), BoundsRect(), face);
+  Application().RegisterWindow(Handle_, this);
+  if (!BoundsRect().IsEmpty()) System().ShowWindow(Handle_, sys::ShowCmd::Normal);
   Repaint();
 }
 
 void TButton::DestroyWnd() {
   if (!HandleAllocated()) return;
-  Form_.Application().UnregisterWindow(Handle_);
-  System_.DestroyWindow(Handle_);
+  Application().UnregisterWindow(Handle_);
+  System().DestroyWindow(Handle_);
   Handle_ = sys::WindowId::None;
 }
 
-bool TButton::Focused() const { return Form_.Active() && Form_.ActiveControl == this; }
+bool TButton::Focused() const { return Parent()->Active() && Parent()->ActiveControl == this; }
 
 void TButton::Click() {
   if (OnClick) OnClick(this);
@@ -39,7 +37,7 @@ void TButton::Click() {
 void TButton::BoundsChanged(const TRect& old) {
   (void)old;
   if (!HandleAllocated()) return;
-  Form_.Application().MoveChildWindow(Handle_, BoundsRect());
+  Application().MoveChildWindow(Handle_, BoundsRect());
   Repaint();
 }
 
@@ -96,21 +94,21 @@ bool TButton::PaintIsPending() const { return NeedsPaint_ && HandleAllocated() &
 
 void TButton::PaintMarked() {
   NeedsPaint_ = false;
-  const sys::DcId dc = System_.GetDC(Handle_);
+  TCanvas canvas(Application().Graphics(), Handle_);
   const TRect box{0, 0, Width(), Height()};
-  System_.FillRect(dc, box, ColorToRGB(System_, clBtnFace));
-  PaintFrame(dc, box);
+  canvas.Brush.SetColor(clBtnFace);
+  canvas.FillRect(box);
+  PaintFrame(canvas, box);
   const std::string& text = Caption();
   if (!text.empty()) {
-    const sys::FontId font = Font.GetHandle();
-    const sys::Size extent = System_.GetTextExtent(font, text);
+    const sys::Size extent = canvas.TextExtent(Font, text);
     const int shift = Down() ? 1 : 0;
-    const sys::Point at{(box.Width() - extent.Width) / 2 + shift,
-                        (box.Height() - extent.Height) / 2 + shift};
-    System_.TextOut(dc, font, ColorToRGB(System_, Font.Color()), at, text);
+    canvas.TextOut(
+        Font,
+        {(box.Width() - extent.Width) / 2 + shift, (box.Height() - extent.Height) / 2 + shift},
+        text);
   }
-  if (Focused()) PaintFocusRect(dc, box);
-  System_.ReleaseDC(Handle_, dc);
+  if (Focused()) PaintFocusRect(canvas, box);
 }
 
 bool TButton::SetDesignProperty(const TPropertyValue& value) {
@@ -118,7 +116,10 @@ bool TButton::SetDesignProperty(const TPropertyValue& value) {
   if (name == "OnClick") {
     OnClick = value.Method();
   } else if (name == "TabOrder") {
-    TabOrder = value.Int();
+    // Checked, not kept: the focus never moves between controls (Tab does
+    // nothing), so the first window control of a form takes it and an order
+    // would order nothing.
+    (void)value.Int();
   } else if (name == "Default" || name == "Cancel") {
     if (value.Bool()) value.Fail("default and cancel buttons are not supported");
   } else {

@@ -11,6 +11,7 @@
 
 namespace kcl {
 
+class TCanvas;
 class TForm;
 
 class TButton : public TWinControl {
@@ -20,7 +21,6 @@ class TButton : public TWinControl {
   [[nodiscard]] std::string_view ClassName() const override { return "TButton"; }
 
   TNotifyEvent OnClick;
-  int TabOrder = 0;
   void Click();
   [[nodiscard]] bool Focused() const;
   [[nodiscard]] bool Down() const { return (MouseDown_ && MouseInside_) || SpaceDown_; }
@@ -42,11 +42,9 @@ class TButton : public TWinControl {
   void Repaint() { NeedsPaint_ = true; }
   void Pointer(const sys::PointerEvent& pointer);
   void Key(const sys::KeyEvent& key);
-  void PaintFrame(sys::DcId dc, const TRect& box);
-  void PaintFocusRect(sys::DcId dc, const TRect& box);
+  void PaintFrame(TCanvas& canvas, const TRect& box);
+  void PaintFocusRect(TCanvas& canvas, const TRect& box);
 
-  TForm& Form_;
-  sys::System& System_;
   bool MouseDown_ = false;
   bool MouseInside_ = false;
   bool SpaceDown_ = false;

@@ -1,5 +1,7 @@
 #include "kcl/TCanvas.h"
 
+#include <algorithm>
+
 namespace kcl {
 
 TCanvas::TCanvas(TGraphicsObjects& objects, std::function<sys::WindowId()> window)
@@ -12,6 +14,9 @@ TCanvas::TCanvas(TGraphicsObjects& objects, std::function<sys::WindowId()> windo
   Brush.OnChange = [this] { BrushChanged(); };
   Objects_.AddCanvas(this);
 }
+
+TCanvas::TCanvas(TGraphicsObjects& objects, sys::WindowId window)
+    : TCanvas(objects, [window] { return window; }) {}
 
 TCanvas::~TCanvas() {
   FreeHandle();
@@ -55,6 +60,13 @@ void TCanvas::FreeHandle() {
   Dc_ = sys::DcId::None;
   PenSelected_ = false;
   BrushSelected_ = false;
+  Clip_.clear();
+}
+
+void TCanvas::SetClipRects(std::span<const TRect> rects) {
+  if (std::equal(rects.begin(), rects.end(), Clip_.begin(), Clip_.end())) return;
+  Clip_.assign(rects.begin(), rects.end());
+  System_.SetClipRects(RequireState(0), rects);
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
@@ -68,5 +80,23 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 void TCanvas::MoveTo(int x, int y) { System_.MoveTo(RequireState(0), x, y); }
 
 void TCanvas::LineTo(int x, int y) { System_.LineTo(RequireState(kPen), x, y); }
+
+void TCanvas::FillRect(const TRect& box) {
+  if (Brush.Style() == bsClear) return;
+  const sys::DcId dc = RequireState(0);
+  System_.FillRect(dc, box, ColorToRGB(System_, Brush.Color()));
+}
+
+void TCanvas::TextOut(TFont& font, TPoint at, std::string_view text) {
+  const sys::DcId dc = RequireState(0);
+  const sys::FontId handle = font.GetHandle();
+  System_.TextOut(dc, handle, ColorToRGB(System_, font.Color()), at, text);
+}
+
+sys::Size TCanvas::TextExtent(TFont& font, std::string_view text) {
+  return System_.GetTextExtent(font.GetHandle(), text);
+}
+
+sys::FontMetrics TCanvas::Metrics(TFont& font) { return System_.GetFontMetrics(font.GetHandle()); }
 
 }  // namespace kcl

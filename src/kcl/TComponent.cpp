@@ -10,6 +10,7 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 }
 
 TComponent* TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
+  component->Owner_ = this;
   Components_.push_back(std::move(component));
   return Components_.back().get();
 }

@@ -24,10 +24,11 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TComponent : public TObject {
  public:
-  explicit TComponent(TComponent* owner) : Owner_(owner) {}
-
   [[nodiscard]] const std::string& Name() const { return Name_; }
   void SetName(std::string name) { Name_ = std::move(name); }
+  // The component that owns this one (a form owns its labels and buttons);
+  // null until one takes it over, and for a form, which its application
+  // owns.
   [[nodiscard]] TComponent* Owner() const { return Owner_; }
 
   // Components this one owns, in the order they were added; they are
@@ -35,13 +36,14 @@ class TComponent : public TObject {
   [[nodiscard]] std::size_t ComponentCount() const { return Components_.size(); }
   [[nodiscard]] TComponent* Components(std::size_t i) const { return Components_[i].get(); }
   TComponent* FindComponent(std::string_view name) const;
+  // Takes `component` over: this becomes its owner.
   TComponent* InsertComponent(std::unique_ptr<TComponent> component);
 
  protected:
   void DestroyComponents();
 
  private:
-  TComponent* Owner_;
+  TComponent* Owner_ = nullptr;
   std::string Name_;
   std::vector<std::unique_ptr<TComponent>> Components_;
 };

@@ -1,13 +1,18 @@
 #include "kcl/TControl.h"
 
+#include "kcl/TApplication.h"
 #include "kcl/TPropertyValue.h"
 
 namespace kcl {
 
-TControl::TControl(TForm* parent, sys::System& system, int pixelsPerInch)
-    : TComponent(nullptr), Font(system, pixelsPerInch), Parent_(parent) {
+TControl::TControl(TApplication& application, TForm* parent)
+    : Font(application.System(), application.PixelsPerInch()),
+      Application_(application),
+      Parent_(parent) {
   Font.OnChange = [this] { FontChanged(); };
 }
+
+sys::System& TControl::System() const { return Application_.System(); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == Left_ && top == Top_ && width == Width_ && height == Height_) return;

@@ -2,6 +2,10 @@
 // pixels), a caption and a font. Setting a property to the value it already
 // has does nothing; real changes go to the virtual hooks, which decide what
 // the system sees.
+//
+// Every control belongs to one application and reaches the system through
+// it (System()): the application is the one holder of the system in the
+// class library, and a control paints only through a canvas.
 #pragma once
 
 #include <string>
@@ -12,12 +16,16 @@
 
 namespace kcl {
 
+class TApplication;
 class TForm;
 class TPropertyValue;
 
 class TControl : public TComponent {
  public:
-  TControl(TForm* parent, sys::System& system, int pixelsPerInch);
+  // `parent` is the form the control sits on; null for a form.
+  TControl(TApplication& application, TForm* parent);
+
+  [[nodiscard]] TApplication& Application() const { return Application_; }
 
   [[nodiscard]] int Left() const { return Left_; }
   [[nodiscard]] int Top() const { return Top_; }
@@ -50,8 +58,10 @@ class TControl : public TComponent {
   // Records bounds the system reports (the user or a window manager moved
   // the window): the system already knows, so no hook runs.
   void UpdateBounds(int left, int top, int width, int height);
+  [[nodiscard]] sys::System& System() const;
 
  private:
+  TApplication& Application_;
   TForm* Parent_;
   int Left_ = 0;
   int Top_ = 0;

@@ -6,10 +6,8 @@
 namespace kcl {
 
 TForm::TForm(TApplication& application)
-    : TWinControl(nullptr, application.System(), application.PixelsPerInch()),
-      Canvas(application.Graphics(), [this] { return Handle_; }),
-      Application_(application),
-      System_(application.System()) {
+    : TWinControl(application, nullptr),
+      Canvas(application.Graphics(), [this] { return Handle_; }) {
   Canvas.Brush.SetColor(Color_);
 }
 
@@ -28,17 +26,18 @@ void TForm::CreateHandle() {
   sys::TopWindowParams params;
   const bool dialog = BorderStyle_ == bsDialog;
   params.Kind = dialog ? sys::WindowKind::ModalDialog : sys::WindowKind::Main;
-  TForm* main = Application_.MainForm();
-  params.Owner =
-      dialog && main != nullptr && main->HandleAllocated() ? main->Handle() : Application_.Handle();
+  TForm* main = Application().MainForm();
+  params.Owner = dialog && main != nullptr && main->HandleAllocated() ? main->Handle()
+                                                                      : Application().Handle();
   params.Caption = Caption();
   params.Position = {Left(), Top()};
   params.ClientSize = {ClientWidth_, ClientHeight_};
-  params.Background = ColorToRGB(System_, Color_);
+  params.Background = ColorToRGB(System(), Color_);
   params.MinimizeBox = !dialog;
-  Handle_ = System_.CreateTopWindow(params);
-  Application_.RegisterWindow(Handle_, this);
-  if (Application_.Icon() != sys::IconId::None) System_.SetWindowIcon(Handle_, Application_.Icon());
+  Handle_ = System().CreateTopWindow(params);
+  Application().RegisterWindow(Handle_, this);
+  const sys::IconId icon = Application().Icon();
+  if (icon != sys::IconId::None) System().SetWindowIcon(Handle_, icon);
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
     auto* control = dynamic_cast<TWinControl*>(Components(i));
     if (control == nullptr) continue;
@@ -49,8 +48,8 @@ void TForm::CreateHandle() {
 
 void TForm::DestroyHandle() {
   if (!HandleAllocated()) return;
-  Application_.UnregisterWindow(Handle_);
-  System_.DestroyWindow(Handle_);
+  Application().UnregisterWindow(Handle_);
+  System().DestroyWindow(Handle_);
   Handle_ = sys::WindowId::None;
   Marks_.clear();
 }
@@ -60,7 +59,7 @@ void TForm::DoCreate() {
   try {
     OnCreate(this);
   } catch (const std::exception& error) {
-    Application_.HandleException(error);
+    Application().HandleException(error);
   }
 }
 
@@ -68,14 +67,14 @@ void TForm::SetClientWidth(int width) {
   if (width == ClientWidth_) return;
   ClientWidth_ = width;
   if (!HandleAllocated()) return;
-  Application_.SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
+  Application().SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
 }
 
 void TForm::SetClientHeight(int height) {
   if (height == ClientHeight_) return;
   ClientHeight_ = height;
   if (!HandleAllocated()) return;
-  Application_.SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
+  Application().SetClientSize(Handle_, {ClientWidth_, ClientHeight_});
 }
 
 void TForm::SetColor(TColor colour) {
@@ -83,7 +82,7 @@ void TForm::SetColor(TColor colour) {
   Color_ = colour;
   Canvas.Brush.SetColor(colour);
   if (!HandleAllocated()) return;
-  System_.SetWindowBackground(Handle_, ColorToRGB(System_, colour));
+  System().SetWindowBackground(Handle_, ColorToRGB(System(), colour));
   Invalidate();
 }
 
@@ -91,11 +90,11 @@ void TForm::SetColor(TColor colour) {
 // there before the assignment returns.
 void TForm::BoundsChanged(const TRect& old) {
   if (!HandleAllocated() || (old.Left == Left() && old.Top == Top())) return;
-  Application_.SetWindowPos(Handle_, {Left(), Top()});
+  Application().SetWindowPos(Handle_, {Left(), Top()});
 }
 
 void TForm::CaptionChanged() {
-  if (HandleAllocated()) System_.SetWindowText(Handle_, Caption());
+  if (HandleAllocated()) System().SetWindowText(Handle_, Caption());
 }
 
 // A window being shown is painted whole, whether or not the system also
@@ -103,17 +102,17 @@ void TForm::CaptionChanged() {
 void TForm::Show() {
   if (!HandleAllocated()) return;
   Invalidate();
-  System_.ShowWindow(Handle_, sys::ShowCmd::Normal);
-  System_.SetForegroundWindow(Handle_);
+  System().ShowWindow(Handle_, sys::ShowCmd::Normal);
+  System().SetForegroundWindow(Handle_);
 }
 
 void TForm::Close() { CloseRequested(); }
 
 void TForm::CloseRequested() {
-  if (Application_.MainForm() == this) {
-    Application_.Terminate();
+  if (Application().MainForm() == this) {
+    Application().Terminate();
   } else if (HandleAllocated()) {
-    System_.ShowWindow(Handle_, sys::ShowCmd::Hide);
+    System().ShowWindow(Handle_, sys::ShowCmd::Hide);
   }
 }
 

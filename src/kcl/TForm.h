@@ -2,8 +2,11 @@
 //
 // Painting follows one model: areas are marked for repainting (with or
 // without erasing the background) and painted only when the application's
-// event queue is empty: background first where marked with erase, then the
-// labels in component order, each clipped to its own rectangle.
+// event queue is empty, through one canvas made for that paint: background
+// first where marked with erase, then the labels in component order, each
+// clipped to the marked part of its own rectangle, then the form's own
+// Paint. Canvas, the program's surface for drawing outside paints, is not
+// the paint's: what a paint selects never changes what Canvas holds.
 #pragma once
 
 #include <memory>
@@ -28,8 +31,6 @@ class TForm : public TWinControl {
   ~TForm() override;
 
   [[nodiscard]] std::string_view ClassName() const override { return "TForm"; }
-  TApplication& Application() { return Application_; }
-  sys::System& System() { return System_; }
 
   // Builds the form from the design data named after its class in capitals
   // (TTest -> "TTEST"): properties, components, fields and events; scales
@@ -76,8 +77,9 @@ class TForm : public TWinControl {
  protected:
   // The fields and methods the design data may name.
   virtual TPublished Published() { return {}; }
-  // Extra painting of a form built in code, after the labels.
-  virtual void PaintExtra(sys::DcId dc) { (void)dc; }
+  // The painting of a form built in code, after the labels, unclipped; the
+  // canvas's pen and brush are as the paint left them.
+  virtual void Paint(TCanvas& canvas) { (void)canvas; }
   virtual void KeyEvent(const sys::KeyEvent& key);
   // A close request; the main form ends the application.
   virtual void CloseRequested();
@@ -100,11 +102,9 @@ class TForm : public TWinControl {
   void DestroyHandle();
   void DoCreate();
   void CheckGlyphs();
-  void PaintLabels(sys::DcId dc, const std::vector<TRect>& marked);
+  void PaintLabels(TCanvas& canvas, const std::vector<TRect>& marked);
   void SetActive(bool active);
 
-  TApplication& Application_;
-  sys::System& System_;
   int ClientWidth_ = 0;
   int ClientHeight_ = 0;
   TColor Color_ = clBtnFace;

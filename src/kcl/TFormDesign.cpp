@@ -29,7 +29,7 @@ std::unique_ptr<TControl> MakeComponent(TForm& form, const TDesignNode& node,
 
 void TForm::Create() {
   const std::string resource = ResourceNameOf(ClassName());
-  const TResource* data = FindResource(Application_.Resources(), resource);
+  const TResource* data = FindResource(Application().Resources(), resource);
   if (data == nullptr) throw Exception("Resource " + resource + " not found");
   ApplyDesign(ReadDesign(resource, data->Data), resource);
   ScaleToScreen();
@@ -89,9 +89,9 @@ void TForm::ApplyDesign(const TDesignNode& root, std::string_view resource) {
 // font; if its "0" then measures differently, every component (edges and
 // font) and the client size scale by measured / design.
 void TForm::ScaleToScreen() {
-  const int ppi = Application_.PixelsPerInch();
+  const int ppi = Application().PixelsPerInch();
   if (ppi != DesignPixelsPerInch) Font.SetHeight(MulDiv(Font.Height(), ppi, DesignPixelsPerInch));
-  const int measured = System_.GetTextExtent(Font.GetHandle(), "0").Height;
+  const int measured = System().GetTextExtent(Font.GetHandle(), "0").Height;
   if (measured == DesignTextHeight || measured <= 0) return;
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
     static_cast<TControl*>(Components(i))->ScaleBy(measured, DesignTextHeight);

@@ -15,7 +15,7 @@ void TForm::CheckGlyphs() {
     if (control == nullptr || control->Caption().empty()) continue;
     texts.push_back({control->Font.AsLogFont(), control->Caption()});
   }
-  if (!texts.empty()) System_.CheckGlyphs(texts);
+  if (!texts.empty()) System().CheckGlyphs(texts);
 }
 
 }  // namespace kcl

@@ -26,22 +26,21 @@ void TForm::PaintMarked() {
   if (Marks_.empty()) return;
   const std::vector<TMark> marks = std::move(Marks_);
   Marks_.clear();
-  const sys::DcId dc = System_.GetDC(Handle_);
-  const sys::Color background = ColorToRGB(System_, Color_);
+  TCanvas canvas(Application().Graphics(), Handle_);
+  canvas.Brush.SetColor(Color_);
   std::vector<TRect> areas;
   for (const TMark& mark : marks) {
-    if (mark.Erase) System_.FillRect(dc, mark.Area, background);
+    if (mark.Erase) canvas.FillRect(mark.Area);
     areas.push_back(mark.Area);
   }
-  PaintLabels(dc, areas);
-  PaintExtra(dc);
-  System_.ReleaseDC(Handle_, dc);
+  PaintLabels(canvas, areas);
+  canvas.SetClipRects({});
+  Paint(canvas);
 }
 
 // Labels are not windows: the form paints them, in component order, each
 // clipped to the part of its rectangle that was marked.
-void TForm::PaintLabels(sys::DcId dc, const std::vector<TRect>& marked) {
-  bool clipped = false;
+void TForm::PaintLabels(TCanvas& canvas, const std::vector<TRect>& marked) {
   std::vector<TRect> clip;
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
     auto* label = dynamic_cast<TLabel*>(Components(i));
@@ -52,11 +51,9 @@ void TForm::PaintLabels(sys::DcId dc, const std::vector<TRect>& marked) {
       if (Intersect(area, label->BoundsRect(), part)) clip.push_back(part);
     }
     if (clip.empty()) continue;
-    System_.SetClipRects(dc, clip);
-    clipped = true;
-    label->Paint(dc);
+    canvas.SetClipRects(clip);
+    label->Paint(canvas);
   }
-  if (clipped) System_.SetClipRects(dc, {});
 }
 
 }  // namespace kcl

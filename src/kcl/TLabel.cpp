@@ -1,6 +1,7 @@
 #include "kcl/TLabel.h"
 
 #include "kcl/TApplication.h"
+#include "kcl/TCanvas.h"
 #include "kcl/TPropertyValue.h"
 
 namespace kcl {
@@ -44,9 +45,7 @@ TDisplayText DisplayText(const std::string& caption, bool showAccelChar) {
   return result;
 }
 
-TLabel::TLabel(TForm& parent)
-    : TControl(&parent, parent.System(), parent.Application().PixelsPerInch()),
-      System_(parent.System()) {}
+TLabel::TLabel(TForm& parent) : TControl(parent.Application(), &parent) {}
 
 bool TLabel::FormCreated() const { return Parent()->HandleAllocated(); }
 
@@ -70,7 +69,7 @@ void TLabel::FontChanged() {
 void TLabel::AdjustBounds() {
   if (!AutoSize_ || !FormCreated()) return;
   const sys::Size extent =
-      System_.GetTextExtent(Font.GetHandle(), DisplayText(Caption(), ShowAccelChar_).Text);
+      System().GetTextExtent(Font.GetHandle(), DisplayText(Caption(), ShowAccelChar_).Text);
   SetBounds(Left(), Top(), extent.Width, extent.Height);
 }
 
@@ -104,24 +103,26 @@ void TLabel::SetShowAccelChar(bool show) {
   CaptionChanged();
 }
 
-void TLabel::Paint(sys::DcId dc) {
+void TLabel::Paint(TCanvas& canvas) {
   const TRect box = BoundsRect();
-  if (!Transparent_) System_.FillRect(dc, box, ColorToRGB(System_, Color_));
+  if (!Transparent_) {
+    canvas.Brush.SetColor(Color_);
+    canvas.FillRect(box);
+  }
   const TDisplayText shown = DisplayText(Caption(), ShowAccelChar_);
   if (shown.Text.empty()) return;
-  const sys::FontId font = Font.GetHandle();
-  const int width = System_.GetTextExtent(font, shown.Text).Width;
+  const int width = canvas.TextExtent(Font, shown.Text).Width;
   int x = box.Left;
   if (Alignment_ == taCenter) x += (box.Width() - width) / 2;
   if (Alignment_ == taRightJustify) x = box.Right - width;
-  const sys::Color colour = ColorToRGB(System_, Font.Color());
-  System_.TextOut(dc, font, colour, {x, box.Top}, shown.Text);
+  canvas.TextOut(Font, {x, box.Top}, shown.Text);
   if (shown.Accelerator == std::string::npos) return;
-  const int before = System_.GetTextExtent(font, shown.Text.substr(0, shown.Accelerator)).Width;
+  const int before = canvas.TextExtent(Font, shown.Text.substr(0, shown.Accelerator)).Width;
   const std::size_t length = CodePointLength(shown.Text, shown.Accelerator);
-  const int under = System_.GetTextExtent(font, shown.Text.substr(shown.Accelerator, length)).Width;
-  const int baseline = box.Top + System_.GetFontMetrics(font).Ascent + 1;
-  System_.FillRect(dc, {x + before, baseline, x + before + under, baseline + 1}, colour);
+  const int under = canvas.TextExtent(Font, shown.Text.substr(shown.Accelerator, length)).Width;
+  const int baseline = box.Top + canvas.Metrics(Font).Ascent + 1;
+  canvas.Brush.SetColor(Font.Color());
+  canvas.FillRect({x + before, baseline, x + before + under, baseline + 1});
 }
 
 bool TLabel::SetDesignProperty(const TPropertyValue& value) {

@@ -13,6 +13,8 @@
 
 namespace kcl {
 
+class TCanvas;
+
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TLabel : public TControl {
@@ -31,8 +33,8 @@ class TLabel : public TControl {
   [[nodiscard]] bool ShowAccelChar() const { return ShowAccelChar_; }
   void SetShowAccelChar(bool show);
 
-  // Paints the label on its form's context; the form has clipped it.
-  void Paint(sys::DcId dc);
+  // Paints the label on its form's paint canvas, which the form has clipped.
+  void Paint(TCanvas& canvas);
   bool SetDesignProperty(const TPropertyValue& value) override;
 
  protected:
@@ -45,7 +47,6 @@ class TLabel : public TControl {
   void AdjustBounds();
   [[nodiscard]] bool FormCreated() const;
 
-  sys::System& System_;
   TAlignment Alignment_ = taLeftJustify;
   bool AutoSize_ = true;
   TColor Color_ = clBtnFace;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kcl/TApplication.h"
+#include "kcl/TCanvas.h"
 
 namespace kcl {
 namespace {
@@ -82,37 +83,28 @@ void TMessageForm::KeyEvent(const sys::KeyEvent& key) {
   TForm::KeyEvent(key);
 }
 
-void TMessageForm::PaintExtra(sys::DcId dc) {
-  PaintStopIcon(dc);
-  const sys::FontId font = Font.GetHandle();
-  const sys::Color colour = ColorToRGB(System(), Font.Color());
+void TMessageForm::Paint(TCanvas& canvas) {
+  PaintStopIcon(canvas);
   for (std::size_t i = 0; i < Lines_.size(); ++i) {
-    const sys::Point at{TextAt_.X, TextAt_.Y + LineHeight_ * static_cast<int>(i)};
-    System().TextOut(dc, font, colour, at, Lines_[i]);
+    canvas.TextOut(Font, {TextAt_.X, TextAt_.Y + LineHeight_ * static_cast<int>(i)}, Lines_[i]);
   }
 }
 
-// The stop icon: a red disc with a white cross.
-void TMessageForm::PaintStopIcon(sys::DcId dc) {
-  sys::System& system = System();
-  const sys::PenId rim = system.CreatePen({sys::PenStyle::Solid, 1, clMaroon});
-  const sys::BrushId fill = system.CreateBrush({sys::BrushStyle::Solid, clRed});
-  const sys::PenId cross = system.CreatePen({sys::PenStyle::Solid, 3, clWhite});
+// The stop icon: a red disc with a maroon rim and a white cross.
+void TMessageForm::PaintStopIcon(TCanvas& canvas) {
   const int l = kMargin;
   const int t = kMargin;
-  system.SelectPen(dc, rim);
-  system.SelectBrush(dc, fill);
-  system.Ellipse(dc, l, t, l + kIconSize, t + kIconSize);
-  system.SelectPen(dc, cross);
-  system.MoveTo(dc, l + 10, t + 10);
-  system.LineTo(dc, l + 22, t + 22);
-  system.MoveTo(dc, l + 22, t + 10);
-  system.LineTo(dc, l + 10, t + 22);
-  system.SelectPen(dc, sys::PenId::Stock);
-  system.SelectBrush(dc, sys::BrushId::Stock);
-  system.DeletePen(rim);
-  system.DeletePen(cross);
-  system.DeleteBrush(fill);
+  canvas.Pen.SetWidth(1);
+  canvas.Pen.SetColor(clMaroon);
+  canvas.Brush.SetStyle(bsSolid);
+  canvas.Brush.SetColor(clRed);
+  canvas.Ellipse(l, t, l + kIconSize, t + kIconSize);
+  canvas.Pen.SetWidth(3);
+  canvas.Pen.SetColor(clWhite);
+  canvas.MoveTo(l + 10, t + 10);
+  canvas.LineTo(l + 22, t + 22);
+  canvas.MoveTo(l + 22, t + 10);
+  canvas.LineTo(l + 10, t + 22);
 }
 
 }  // namespace kcl

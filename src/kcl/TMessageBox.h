@@ -21,13 +21,13 @@ class TMessageForm : public TForm {
   [[nodiscard]] const std::vector<std::string>& Lines() const { return Lines_; }
 
  protected:
-  void PaintExtra(sys::DcId dc) override;
+  void Paint(TCanvas& canvas) override;
   void KeyEvent(const sys::KeyEvent& key) override;
   void CloseRequested() override { Done_ = true; }
 
  private:
   void Layout();
-  void PaintStopIcon(sys::DcId dc);
+  static void PaintStopIcon(TCanvas& canvas);
 
   std::vector<std::string> Lines_;
   TButton* Ok_ = nullptr;

@@ -191,21 +191,22 @@ TEST_F(BenchmarkRun, BringsAWindowFromElsewhereHomeBeforeTheTimingStarts) {
   App.Fake.PushEvent(sys::ConfigureEvent{App.MainWindow(), {100, 50}, {600, 400}});
   App.RunUntilIdle();
   const auto calls = Run();
-  std::vector<std::string> head;
+  std::vector<rec::Call> head;
   for (const rec::Call& call : calls) {
     if (std::holds_alternative<rec::SetWindowPos>(call) ||
         std::holds_alternative<rec::MoveChildWindow>(call) ||
         std::holds_alternative<rec::GetTickCount>(call)) {
-      head.push_back(rec::Describe(call));
+      head.push_back(call);
     }
     if (head.size() == 4) break;
   }
-  ASSERT_EQ(head.size(), 4U);
-  EXPECT_NE(head[0].find("SetWindowPos"), std::string::npos) << head[0];
-  EXPECT_NE(head[0].find("100, 0"), std::string::npos) << head[0];
-  EXPECT_NE(head[1].find("0, 0"), std::string::npos) << head[1];
-  EXPECT_NE(head[2].find("MoveChildWindow"), std::string::npos) << head[2];
-  EXPECT_NE(head[3].find("GetTickCount"), std::string::npos) << head[3];
+  const sys::WindowId main = App.MainWindow();
+  EXPECT_EQ(head, (std::vector<rec::Call>{
+                      rec::SetWindowPos{main, {100, 0}},
+                      rec::SetWindowPos{main, {0, 0}},
+                      rec::MoveChildWindow{App.ButtonWindow(), {216, 208, 216, 265}},
+                      rec::GetTickCount{Ticks[0]},
+                  }));
 }
 
 TEST_F(BenchmarkRun, ShowsTheScoreBringsTheButtonBackAndRepaintsTheNudgedLabels) {

@@ -3,6 +3,9 @@
 // the other windows take no input until it is closed, then the loop goes on.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 #include "TestApp.h"
 #include "kcl/Exception.h"
 
@@ -74,6 +77,45 @@ TEST(ErrorReport, ShowsTheMessageWithAFullStopAndBlocksTheMainWindowUntilClosed)
   app.RunUntilIdle();
   EXPECT_EQ(clicks, 2);
   EXPECT_TRUE(app.Fake.Violations.empty());
+}
+
+// The box's stop icon: a disc with a one-pixel maroon rim filled red, and a
+// cross of two white lines three pixels wide, drawn with the library's
+// shared pens and brushes, which are all let go when the box is closed.
+TEST(ErrorReport, TheBoxDrawsItsStopIconAndLetsGoOfWhatItDrewWith) {
+  TTestApp app;
+  app.Start();
+  app.RunUntilIdle();
+  const std::string before = app.Fake.LiveObjects();
+  AnswerBoxesWithReturn(app.Fake);
+  const std::size_t mark = app.Fake.Mark();
+  app.App->MessageBox("Stop.", "Kolmira");
+
+  std::map<sys::PenId, sys::LogPen> pens;
+  std::map<sys::BrushId, sys::LogBrush> brushes;
+  sys::LogPen pen{};
+  sys::LogBrush brush{};
+  std::vector<std::string> shapes;
+  for (const rec::Call& call : app.Fake.Since(mark)) {
+    if (const auto* made = std::get_if<rec::CreatePen>(&call)) pens[made->Result] = made->Pen;
+    if (const auto* made = std::get_if<rec::CreateBrush>(&call)) {
+      brushes[made->Result] = made->Brush;
+    }
+    if (const auto* select = std::get_if<rec::SelectPen>(&call)) pen = pens[select->Pen];
+    if (const auto* select = std::get_if<rec::SelectBrush>(&call)) brush = brushes[select->Brush];
+    const auto* ellipse = std::get_if<rec::Ellipse>(&call);
+    const auto* line = std::get_if<rec::LineTo>(&call);
+    if (ellipse == nullptr && line == nullptr) continue;
+    std::ostringstream shape;
+    shape << (ellipse != nullptr ? "disc" : "line") << " pen " << pen.Width << " 0x" << std::hex
+          << pen.Colour;
+    if (ellipse != nullptr) shape << " brush 0x" << brush.Colour;
+    shapes.push_back(shape.str());
+  }
+  EXPECT_EQ(shapes, (std::vector<std::string>{"disc pen 1 0x80 brush 0xff", "line pen 3 0xffffff",
+                                              "line pen 3 0xffffff"}));
+  EXPECT_EQ(app.Fake.LiveObjects(), before);
+  EXPECT_TRUE(app.Fake.Violations.empty()) << app.Fake.Violations.front();
 }
 
 class TFailingForm : public kcl::TForm {

@@ -67,6 +67,10 @@ TEST(MainWindow, IsBuiltHiddenAtTheDesignPlaceAndPinnedBeforeItIsShown) {
   EXPECT_EQ(Unit1::Test->ActiveControl, Unit1::Test->Button1);
   EXPECT_TRUE(Unit1::Test->Button1->Focused());
   EXPECT_TRUE(app.Fake.Violations.empty());
+  // The form owns its components; the application owns the form.
+  EXPECT_EQ(Unit1::Test->Button1->Owner(), Unit1::Test);
+  EXPECT_EQ(Unit1::Test->Label5->Owner(), Unit1::Test);
+  EXPECT_EQ(Unit1::Test->Owner(), nullptr);
 }
 
 struct TScaleCase {
@@ -148,6 +152,7 @@ struct TPaint {
   std::vector<sys::Rect> Erased;              // background fills (black)
   std::vector<std::string> Texts;             // labels drawn, in order
   std::vector<std::vector<sys::Rect>> Clips;  // the clip of each label
+  std::size_t Contexts = 0;                   // taken and given back
 };
 
 TPaint PaintAfter(TTestApp& app, const std::function<void()>& change) {
@@ -165,8 +170,12 @@ TPaint PaintAfter(TTestApp& app, const std::function<void()>& change) {
       if (!inLabels) paint.Erased.push_back(fill->Box);
     } else if (const auto* text = std::get_if<rec::TextOut>(&call)) {
       paint.Texts.push_back(text->Text);
+    } else if (std::holds_alternative<rec::GetDC>(call)) {
+      ++paint.Contexts;
     }
   }
+  EXPECT_EQ(app.Fake.Count<rec::GetDC>(), app.Fake.Count<rec::ReleaseDC>());
+  EXPECT_FALSE(inLabels) << "the clip is lifted after the labels";
   return paint;
 }
 
@@ -179,6 +188,7 @@ TEST(PaintModel, AnExposedAreaIsErasedAndTheLabelsInItRepaintInOrder) {
   EXPECT_EQ(paint.Erased, (std::vector<sys::Rect>{{250, 0, 420, 330}}));
   EXPECT_EQ(paint.Texts, (std::vector<std::string>{"押すべし", "↓", "Kolmira"}));
   EXPECT_EQ(paint.Clips.front(), (std::vector<sys::Rect>{{250, 40, 420, 104}}));
+  EXPECT_EQ(paint.Contexts, 1U) << "one device context for the whole paint";
 }
 
 TEST(PaintModel, AMovedLabelErasesWhereItWasAndPaintsWhereItIs) {

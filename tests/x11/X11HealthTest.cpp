@@ -1,50 +1,60 @@
 // The backend's account of what went wrong on its connection: every X
 // protocol error counted for GetHealth, one line printed for the first.
-// Requests on a window another client destroyed fail one by one; printing
-// each made hundreds of thousands of lines a second.
+// A request that fails may be repeated thousands of times a second;
+// printing each would bury the one line that matters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "harness/XClient.h"
 #include "harness/XServer.h"
 #include "system/x11/X11System.h"
 
 namespace {
 
-TEST(X11HealthTest, EveryProtocolErrorIsCountedAndTheFirstAloneIsPrinted) {
-  testx::XServer server(false);
-  auto system = sys::x11::OpenX11System(server.Display().c_str());
-  testx::XClient client(server.Display());
-  sys::TopWindowParams params;
-  params.Owner = system->CreateAppWindow("health");
-  params.Caption = "health";
-  params.ClientSize = {200, 100};
-  const sys::WindowId window = system->CreateTopWindow(params);
-  const sys::WindowId child = system->CreateChildWindow(window, {0, 0, 20, 10}, 0xFFFFFF);
-  system->ShowWindow(child, sys::ShowCmd::Normal);
-  system->ShowWindow(window, sys::ShowCmd::Normal);
-  const auto native = client.WaitForWindow({.title = "health"});
-  ASSERT_TRUE(native.has_value());
-  const auto children = client.Children(*native);
-  ASSERT_EQ(children.size(), 1U);
-  EXPECT_EQ(system->GetHealth().ProtocolErrors, 0U);
+// A backend with one child window to send failing requests about.
+struct TConnection {
+  explicit TConnection(const std::string& display)
+      : system(sys::x11::OpenX11System(display.c_str())) {
+    sys::TopWindowParams params;
+    params.Owner = system->CreateAppWindow("health");
+    params.ClientSize = {200, 100};
+    child = system->CreateChildWindow(system->CreateTopWindow(params), {0, 0, 20, 10}, 0xFFFFFF);
+  }
+  // A window's width travels in 16 bits: 65536 arrives as 0, which the
+  // server refuses with BadValue, about a window that is still there.
+  void FailRequests(int count) {
+    for (int i = 0; i < count; ++i) system->MoveChildWindow(child, {0, 0, 65536, 10});
+  }
 
-  client.DestroyWindow(children[0]);
-  constexpr int kRequests = 1000;
+  std::unique_ptr<sys::System> system;
+  sys::WindowId child{};
+};
+
+TEST(X11HealthTest, EveryProtocolErrorIsCountedPerConnectionAndTheFirstAloneIsPrinted) {
+  testx::XServer server(false);
+  TConnection first(server.Display());
+  TConnection second(server.Display());
+  (void)first.system->GetTickCount();
+  EXPECT_EQ(first.system->GetHealth().ProtocolErrors, 0U);
+
   testing::internal::CaptureStderr();
-  for (int i = 0; i < kRequests; ++i) system->MoveChildWindow(child, {i % 50, 0, i % 50 + 20, 10});
-  (void)system->GetTickCount();  // a round trip: every error is in
+  first.FailRequests(1000);
+  second.FailRequests(3);
+  (void)first.system->GetTickCount();  // a round trip each: every error is in
+  (void)second.system->GetTickCount();
   const std::string printed = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(system->GetHealth().ProtocolErrors, static_cast<std::uint32_t>(kRequests));
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-  EXPECT_NE(printed.find("X protocol error on display \"" + server.Display() + "\": BadWindow"),
-            std::string::npos)
-      << printed;
-  system.reset();
+  EXPECT_EQ(first.system->GetHealth().ProtocolErrors, 1000U);
+  EXPECT_EQ(second.system->GetHealth().ProtocolErrors, 3U);
+  EXPECT_FALSE(first.system->GetHealth().WindowLost);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << "one line per connection\n"
+                                                                 << printed;
+  const std::string line = "X protocol error on display \"" + server.Display() + "\": BadValue";
+  const std::size_t at = printed.find(line);
+  EXPECT_NE(at, std::string::npos) << printed;
+  EXPECT_NE(printed.find(line, at + 1), std::string::npos) << printed;
 }
 
 }  // namespace

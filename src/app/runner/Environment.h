@@ -22,7 +22,9 @@ struct TEnvironment {
   int ScreenWidth = 0;
   int ScreenHeight = 0;
   int Depth = 0;
-  std::string WindowManager;  // empty: none announces itself
+  // The manager's name; "unnamed (no EWMH)" (sys::kUnannouncedManager) for
+  // one that runs without announcing itself; empty: none runs.
+  std::string WindowManager;
   int PixelsPerInch = 0;
   std::string FontFamily;  // the family the font actually got
   std::string FontFile;

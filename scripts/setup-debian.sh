@@ -20,8 +20,9 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
   # the install test: the desktop entry and the manual pages are checked
   desktop-file-utils groff-base
-  # the tests' other desktops: metacity, twm, and weston with its Xwayland
-  metacity twm weston xwayland
+  # the tests' other desktops: metacity, twm, weston with its Xwayland, and
+  # kwin_x11 and mutter, each on a session bus of its own (dbus-run-session)
+  metacity twm weston xwayland kwin-x11 mutter dbus-daemon
   # the Debian package: cpack finds the programs with file and their
   # libraries' packages with dpkg-shlibdeps (dpkg-dev); its test lints it
   file dpkg-dev lintian

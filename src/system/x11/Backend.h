@@ -228,7 +228,10 @@ class Backend final : public System {
   // Returns the frame's border width.
   int MeasureFrame(WindowRecord& window);
   Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
-  void SetFocusIfViewable(::Window xid, int revertTo);
+  void SetFocusIfViewable(::Window xid, int revertTo, Time time);
+  // The time of the last event from the server, or before there is one a
+  // time got from it (ICCCM 2.1); CurrentTime if it does not answer.
+  Time UserActionTime(WindowRecord& window);
   // Takes the window's own ConfigureNotify events (others stay queued, in
   // order), keeping its outer position current, and hands each to `done`
   // until it returns true or `timeoutMs` passes.
@@ -244,8 +247,9 @@ class Backend final : public System {
 
   // MoveAnswers.cpp
   enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered };
-  void ConfirmMove(WindowRecord& window, Point target, unsigned long request);
-  MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point target, unsigned long request,
+  // `from`: where the window was before the move.
+  void ConfirmMove(WindowRecord& window, Point from, Point target, unsigned long request);
+  MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point from, Point target, unsigned long request,
                              int timeoutMs);
   bool ReadBackOuter(WindowRecord& window);  // one round trip; false: the window is gone
   void ResumeAwaitingMoves();
@@ -292,6 +296,9 @@ class Backend final : public System {
   void NoteQueuedManagerChanges();
 
   // Events.cpp
+  // Keeps the time of the latest event that carries one (input, a property
+  // change): the time of the user action behind what we ask of the manager.
+  void NoteEventTime(const XEvent& event);
   bool Translate(const XEvent& event, Event& out);
   bool TranslateProperty(WindowId id, WindowRecord& window, const XPropertyEvent& property,
                          Event& out);
@@ -342,7 +349,9 @@ class Backend final : public System {
   std::size_t nextFreedPicture_ = 0;
   // Manager changes counted while still queued, not yet dispatched.
   std::multiset<ManagerSign> notedManagerSigns_;
-  bool movesUnanswered_ = false;  // some window's AwaitMoves is false
+  bool movesUnanswered_ = false;      // some window's AwaitMoves is false
+  Time lastEventTime_ = CurrentTime;  // see NoteEventTime
+  ::Atom timeProbe_ = 0;              // the property UserActionTime appends to
 };
 
 }  // namespace sys::x11

@@ -43,6 +43,27 @@ Key KeyOf(const XKeyEvent& event) {
   }
 }
 
+// The server time an event carries; CurrentTime (0) for one that has none.
+Time TimeOf(const XEvent& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      return event.xkey.time;
+    case ButtonPress:
+    case ButtonRelease:
+      return event.xbutton.time;
+    case MotionNotify:
+      return event.xmotion.time;
+    case EnterNotify:
+    case LeaveNotify:
+      return event.xcrossing.time;
+    case PropertyNotify:
+      return event.xproperty.time;
+    default:
+      return CurrentTime;
+  }
+}
+
 bool IsTopLevel(const WindowRecord& window) {
   return window.Role == WindowRole::Main || window.Role == WindowRole::Dialog;
 }
@@ -74,7 +95,12 @@ void Backend::WaitEvent() {
   }
 }
 
+void Backend::NoteEventTime(const XEvent& event) {
+  if (const Time time = TimeOf(event); time != CurrentTime) lastEventTime_ = time;
+}
+
 bool Backend::Translate(const XEvent& event, Event& out) {
+  NoteEventTime(event);
   const auto found = byXid_.find(event.xany.window);
   if (found == byXid_.end()) {
     // Not ours, or a window we destroyed. The root tells us when a window

@@ -135,6 +135,14 @@ int Terminate(pid_t pid, std::chrono::milliseconds grace) {
   return ShellStatus(status);
 }
 
+int TerminateGroup(pid_t leader, std::chrono::milliseconds grace) {
+  kill(-leader, SIGTERM);
+  const int status = Terminate(leader, grace);
+  // What the leader left behind (a session bus it did not stop).
+  kill(-leader, SIGKILL);
+  return status;
+}
+
 std::string MakeTempDir(const char* tag) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =

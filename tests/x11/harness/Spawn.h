@@ -48,6 +48,9 @@ std::optional<int> WaitForWaitStatus(pid_t pid, std::chrono::milliseconds timeou
 // Sends SIGTERM, waits up to `grace`, then SIGKILLs; always reaps. Returns the
 // shell-style exit status.
 int Terminate(pid_t pid, std::chrono::milliseconds grace);
+// Terminate for a child spawned with ownProcessGroup: the whole group gets SIGTERM,
+// and SIGKILL once the child is reaped.
+int TerminateGroup(pid_t leader, std::chrono::milliseconds grace);
 
 // A fresh private directory under $TMPDIR (or /tmp); removed with its files
 // by RemoveTempDir.

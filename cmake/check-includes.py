@@ -78,6 +78,9 @@ RULES = [
     # The tour's cost per move: the X11 backend driven directly, as the X11
     # tests do, and Xlib to read the frame back.
     ("perf/moves/", {"system", "x11", "X11"}),
+    # The step fit of the results history on synthetic series: pure
+    # arithmetic, nothing below it.
+    ("perf/steps/", {"app"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

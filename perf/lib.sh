@@ -1,7 +1,8 @@
 # Shared by the perf scripts (sourced, not run): the build, a private Xvfb
 # with or without openbox, and cleaning up after them.
 #
-# Callers set `build` (the build tree) and may set `skip_build=1`; they call
+# Callers set `build` (the build tree) and may set `skip_build=1` (and
+# `perf_tests=ON` for a tree with the tests' programs); they call
 # perf_build TARGET..., perf_start_server [wm], and perf_stop_server.
 
 perf_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -43,7 +44,7 @@ perf_wait_for() { wait_for "$@"; }
 perf_build() {
   if [[ "${skip_build:-0}" == 1 ]]; then return 0; fi
   cmake -S "$repo_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOLMIRA_WERROR=OFF \
-    -DKOLMIRA_TESTS=OFF >"$perf_work/cmake.log" 2>&1 ||
+    -DKOLMIRA_TESTS="${perf_tests:-OFF}" >"$perf_work/cmake.log" 2>&1 ||
     perf_fail "cmake failed"
   cmake --build "$build" -j"$(nproc)" --target "$@" >>"$perf_work/cmake.log" 2>&1 ||
     perf_fail "the build failed"

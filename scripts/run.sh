@@ -3,8 +3,9 @@
 #
 # With a reachable $DISPLAY, kolmira runs there in the foreground. Without
 # one, the benchmark runs by itself on a private Xvfb under openbox:
-# kolmira-bench opens the same window, presses Start (a warm-up run and five
-# measured ones), prints the scores and keeps the window open. Once its
+# kolmira-bench opens the same window, presses Start (warm-up runs until the
+# times settle, then measured runs until the median is known to +-2 %, for
+# 60 s at most), prints the scores and keeps the window open. Once its
 # summary is out, a screenshot of the window goes to
 # build/kolmira-screenshot.png, the window is closed the way a user closes it
 # (the window manager sends WM_DELETE_WINDOW) and the runner must exit with
@@ -54,13 +55,12 @@ kolmira_pid="$!"
 pids+=("$kolmira_pid")
 running() { ps -o stat= -p "$kolmira_pid" | grep -qv '^Z'; }
 
-# The text summary's last row is the window tour's ("tour" right-aligned;
-# the table's header row starts with "run"); with --json the object's
+# The text report's last line is the score; with --json the object's
 # closing brace ends it. With --keep-open the runner then waits for its
 # window to be closed.
 summary_printed() {
   running || fail "kolmira-bench exited before it printed its summary"
-  grep -q -e '^ *tour ' -e '^}$' "$work/kolmira-stdout.log"
+  grep -q -e '^Kolmira score: ' -e '^}$' "$work/kolmira-stdout.log"
 }
 wait_for 120 summary_printed || fail "kolmira-bench printed no summary"
 cat "$work/kolmira-stdout.log"

@@ -22,8 +22,9 @@ packages=(
   desktop-file-utils groff-base
   # the compare test renders its SVG
   librsvg2-bin
-  # the tests' other desktops: metacity, twm, and weston with its Xwayland
-  metacity twm weston xwayland
+  # the tests' other desktops: metacity, twm, weston with its Xwayland, and
+  # kwin_x11 and mutter, each on a session bus of its own (dbus-run-session)
+  metacity twm weston xwayland kwin-x11 mutter dbus-daemon
   # the Debian package: cpack finds the programs with file and their
   # libraries' packages with dpkg-shlibdeps (dpkg-dev); its test lints it
   file dpkg-dev lintian

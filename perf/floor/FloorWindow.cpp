@@ -15,7 +15,7 @@ namespace {
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 constexpr int kMapTimeoutMs = 2000;
-constexpr int kConfigureTimeoutMs = 250;  // the backend's bound
+constexpr int kConfigureTimeoutMs = 1000;  // the backend's bound for a move
 
 // The events kolmira's main window and button select.
 constexpr long kTopEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |

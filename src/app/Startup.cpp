@@ -29,7 +29,6 @@ sys::x11::EndPolicy PolicyFor(const char* program, const TSessionEnd& end) {
   policy.LostServerMessage = std::string(program) +
                              ": lost the connection to the X server on display " + name +
                              " (the server ended or another client killed the connection)";
-  policy.SignalsAreFailures = true;
   policy.WindowLostStatus = end.Status;
   policy.WindowLostMessage =
       std::string(program) + ": the window was destroyed by another client on display " + name;

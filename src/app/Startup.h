@@ -10,11 +10,11 @@
 namespace App {
 
 // How the process ends when the session does under it: the X server lost,
-// the main window destroyed by another client, SIGINT, SIGTERM or SIGHUP.
+// or a window of ours destroyed by another client. (Signals: Signals.h.)
 struct TSessionEnd {
   // False: a window program's way, exit 0 and nothing said (logging off
   // is no failure). True: a line on standard error naming what happened
-  // and `Status` (the lost server or window), or 128 + the signal's number.
+  // and `Status`.
   bool IsFailure = false;
   int Status = 0;
 };

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/Signals.h"
+#include "app/StandardFiles.h"
 #include "app/Startup.h"
 
 int main() {
+  App::OpenStandardDescriptors();
+  App::EndQuietlyOnLogout();
   auto system = App::OpenDisplay("kolmira");
   if (system == nullptr) return 1;
   auto application = App::StartApplication(*system, "kolmira");

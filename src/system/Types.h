@@ -128,7 +128,12 @@ struct Health {
   // SetWindowPos calls that the window manager refused or ignored, or that
   // left the window somewhere other than asked.
   std::uint32_t MovesNotCarriedOut = 0;
-  bool WindowLost = false;  // a top-level window destroyed by another client
+  // A window destroyed by another client: a top level, a child of one, or
+  // the application's group leader.
+  bool WindowLost = false;
+  // How many times a window manager was seen to start, stop or be replaced,
+  // or to take a shown window into its frame or give it back.
+  std::uint32_t WindowManagerChanges = 0;
   auto operator<=>(const Health&) const = default;
 };
 

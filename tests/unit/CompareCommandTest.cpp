@@ -12,78 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "CompareFixture.h"
 #include "app/runner/compare/CompareMain.h"
 
 namespace {
 
 using nlohmann::json;
 using testing::HasSubstr;
-
-// A result as kolmira-bench --json writes it: one run per total time (ms),
-// the tour taking what the drawing phases leave.
-json Result(const std::vector<double>& totalMs) {
-  json runs = json::array();
-  for (std::size_t i = 0; i < totalMs.size(); ++i) {
-    const auto us = std::int64_t(totalMs[i] * 1000);
-    runs.push_back({{"run", i + 1},
-                    {"score", std::int64_t(91700000 / totalMs[i])},
-                    {"elapsed_ticks_ms", std::int64_t(totalMs[i])},
-                    {"elapsed_us", us},
-                    {"phases_us",
-                     {{"preparation", 30 + i},
-                      {"ellipses", 8000 + i},
-                      {"rectangles", 12000 - i},
-                      {"lines", 14000 + 2 * i},
-                      {"tour", us - 34030 - 2 * std::int64_t(i)}}}});
-  }
-  return {{"program", "kolmira-bench"}, {"display", ":1"}, {"warmup_runs", 1}, {"runs", runs}};
-}
-
-json WithEnvironment(json result, const json& windowManager) {
-  result["version"] = "1.0.0";
-  result["environment"] = {
-      {"x_server", {{"vendor", "The X.Org Foundation"}, {"release", 12101007}}},
-      {"screen", {{"width", 1280}, {"height", 1024}, {"depth", 24}}},
-      {"window_manager", windowManager},
-      {"pixels_per_inch", 96},
-      {"font", {{"family", "IPAGothic"}, {"file", "/f/ipag.ttf"}}},
-      {"cpu", {{"model", "Example CPU"}, {"count", 16}}},
-      {"kernel", "Linux 6.1.0 x86_64"},
-      {"time_utc", "2026-12-18T17:40:00Z"}};
-  return result;
-}
-
-class CompareCommand : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kolmira-compare-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Directory = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(Directory); }
-
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = Directory + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::string Write(const std::string& name, const json& result) {
-    return Write(name, result.dump(2));
-  }
-
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "compare");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    Out.str("");
-    Err.str("");
-    return Runner::Compare::Run(int(argv.size()), argv.data(), Out, Err);
-  }
-
-  std::string Directory;
-  std::ostringstream Out;
-  std::ostringstream Err;
-};
+using testx::CompareCommand;
+using testx::Result;
+using testx::WithEnvironment;
 
 struct TBadFile {
   const char* Content;
@@ -159,6 +97,37 @@ TEST_F(CompareCommand, ABadCommandLineIsOneLineAndExitCodeTwo) {
   }
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_THAT(Out.str(), HasSubstr("--threshold PERCENT"));
+}
+
+// NaN would switch the gate off (no comparison with NaN is true), and C's
+// reading of numbers takes hexadecimal and infinities: each is refused with
+// the value named, as is an empty value or picture name.
+TEST_F(CompareCommand, TakesOnlyFiniteDecimalNumbersAndAFileName) {
+  const std::string base = Write("base.json", Result({60, 61, 62, 63, 64}));
+  const std::string slower = Write("slower.json", Result({70, 71, 72, 73, 74}));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--threshold", "NaN"}, "--threshold: \"NaN\" is not a decimal number"},
+      {{"--threshold", "nan"}, "--threshold: \"nan\" is not a decimal number"},
+      {{"--threshold", "inf"}, "--threshold: \"inf\" is not a decimal number"},
+      {{"--threshold", "0x10"}, "--threshold: \"0x10\" is not a decimal number"},
+      {{"--threshold", "1e999"}, "--threshold: \"1e999\" is out of range"},
+      {{"--threshold", ""}, "--threshold: \"\" is not a decimal number"},
+      {{"--alpha", "0x0.1"}, "--alpha: \"0x0.1\" is not a decimal number"},
+      {{"--alpha", "-inf"}, "--alpha: \"-inf\" is not a decimal number"},
+      {{"--alpha", ""}, "--alpha: \"\" is not a decimal number"},
+      {{"--svg", ""}, "--svg: the file name is empty"},
+  };
+  for (const auto& [options, message] : cases) {
+    std::vector<std::string> args{base, slower};
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_EQ(Run(args), 2) << message;
+    EXPECT_EQ(Err.str(), "kolmira-bench compare: " + message + " (try --help)\n");
+    EXPECT_EQ(Out.str(), "");
+  }
+  // Decimals as people write them still work, the gate with them.
+  EXPECT_EQ(Run({base, slower, "--threshold", "20.5"}), 0);
+  EXPECT_EQ(Run({base, slower, "--threshold", "1e1", "--alpha", ".05"}),
+            Runner::Compare::kExitSlower);
 }
 
 TEST_F(CompareCommand, ExitsFiveOnlyWhenTheTotalIsSignificantlySlowerBeyondTheThreshold) {
@@ -283,7 +252,8 @@ TEST_F(CompareCommand, WritesTheSvgOrSaysWhyNot) {
   EXPECT_THAT(picture, testing::EndsWith("</svg>\n"));
   const std::string nowhere = Directory + "/no/such/dir/runs.svg";
   EXPECT_EQ(Run({base, base, "--svg", nowhere}), 1);
-  EXPECT_EQ(Err.str(), "kolmira-bench compare: " + nowhere + ": cannot be written\n");
+  EXPECT_EQ(Err.str(), "kolmira-bench compare: " + nowhere +
+                           ": cannot be written (No such file or directory)\n");
 }
 
 // Beyond a few hundred runs a side the picture shows quantiles, so that it

@@ -174,7 +174,11 @@ TEST(Noise, OneWarningLineWhenTheNoiseLimitsThePrecision) {
         "turn boost off", "allow more time (--max-time)"}},
       {"missed, nothing to blame", quiet, missed, {"vary by 4.0 %", "allow more time"}},
       {"varied, fixed runs", busy, fixed, {"(±2.0 %)", "measure more runs (--runs)"}},
-      {"drifted", drifting, reached, {"the second half's median is +8.0 % from the first's"}},
+      {"drifted",
+       drifting,
+       reached,
+       {"the second half's median is +8.0 % from the first's",
+        "; take the series on a quieter machine"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

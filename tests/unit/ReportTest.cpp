@@ -64,6 +64,28 @@ TEST(Report, JsonCarriesTheVerdictForTheSeriesAndEachRun) {
   EXPECT_FALSE(json.contains("environment"));
 }
 
+// The header's text comes from outside (DISPLAY, the window manager's name
+// on the X server, /proc): escape codes in it are shown, not obeyed, and a
+// name that is not UTF-8 still gives a JSON report.
+TEST(Report, HeaderShowsControlCharactersEscaped) {
+  Runner::TReport report = InvalidSeries();
+  report.Display = ":5\x1b[2J";
+  report.Environment = Runner::TEnvironment{};
+  report.Environment->WindowManager = "\x1b]0;owned\x07Openbox\xff";
+  report.Environment->CpuModel = "CPU\r\n";
+  std::ostringstream out;
+  Runner::PrintText(out, report);
+  EXPECT_NE(out.str().find("on display :5\\x1b[2J: 2 runs"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("window manager  \\x1b]0;owned\\x07Openbox\\xff\n"), std::string::npos);
+  EXPECT_NE(out.str().find("CPU             CPU\\r\\n x 0\n"), std::string::npos);
+  for (const char control : {'\x1b', '\x07', '\r'})
+    EXPECT_EQ(out.str().find(control), std::string::npos) << int(control);
+  std::ostringstream json;
+  Runner::PrintJson(json, report);
+  EXPECT_EQ(nlohmann::json::parse(json.str())["environment"]["window_manager"],
+            "\x1b]0;owned\x07Openbox\xef\xbf\xbd");
+}
+
 // Two runs of 37 ticks, which the window scores alike, and one of 40; on
 // the microsecond clock all three differ. The series ran out of time.
 Runner::TReport SeriesOnTime() {

@@ -4,6 +4,7 @@
 // and the visibility is asked at the start tick, with no round trip first.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,65 @@ TEST(RunMeter, ARunsChecksHoldWhatWentWrongWhileItRan) {
     ASSERT_EQ(backend.Asked.size(), 1U);
     EXPECT_EQ(backend.Asked[0].first, Unit1::Test->Handle());
     EXPECT_EQ(backend.Asked[0].second, 1) << "asked right after the start tick";
+  }
+  Unit1::Test = nullptr;
+}
+
+// A manager that starts in the middle of a run's drawing, as seen through
+// the health record; its name is asked of the display.
+class TChangingDesktop : public sys::ForwardingSystem {
+ public:
+  using ForwardingSystem::ForwardingSystem;
+
+  void Ellipse(sys::DcId dc, int x1, int y1, int x2, int y2) override {
+    if (StartInRun && Manager.empty()) {
+      Manager = "Openbox";
+      ++Health.WindowManagerChanges;
+    }
+    ForwardingSystem::Ellipse(dc, x1, y1, x2, y2);
+  }
+  sys::Health GetHealth() override { return Health; }
+  sys::DisplayInfo GetDisplayInfo() override {
+    ++Asked;
+    sys::DisplayInfo info;
+    info.WindowManager = Manager;
+    return info;
+  }
+
+  bool StartInRun = false;
+  std::string Manager;
+  sys::Health Health;
+  int Asked = 0;
+};
+
+// The change counts against the run it happened in, and one between two
+// runs against the next; the name is asked only when something changed.
+TEST(RunMeter, AWindowManagerChangeMarksTheRunItHappenedIn) {
+  sys::record::RecordingSystem fake;
+  TChangingDesktop backend(fake);
+  Runner::TRunMeter meter(backend);
+  {
+    kcl::TApplication application(meter, EmbeddedResources());
+    application.CreateForm(Unit1::Test);
+    Unit1::Test->Show();
+    while (fake.PendingEvents() > 0 || application.PaintPending()) application.HandleMessage();
+
+    EXPECT_FALSE(meter.MeasureOneRun().Checks.WindowManagerChanged);
+    backend.StartInRun = true;
+    const Runner::TRunChecks during = meter.MeasureOneRun().Checks;
+    EXPECT_TRUE(during.WindowManagerChanged);
+    EXPECT_EQ(during.WindowManagerBefore, "");
+    EXPECT_EQ(during.WindowManagerAfter, "Openbox");
+    EXPECT_FALSE(meter.MeasureOneRun().Checks.WindowManagerChanged);
+
+    backend.StartInRun = false;
+    backend.Manager = "";  // it quit between two runs
+    ++backend.Health.WindowManagerChanges;
+    const Runner::TRunChecks after = meter.MeasureOneRun().Checks;
+    EXPECT_TRUE(after.WindowManagerChanged);
+    EXPECT_EQ(after.WindowManagerBefore, "Openbox");
+    EXPECT_EQ(after.WindowManagerAfter, "");
+    EXPECT_EQ(backend.Asked, 3) << "once at the start, once per change";
   }
   Unit1::Test = nullptr;
 }

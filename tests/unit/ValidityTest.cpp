@@ -46,4 +46,27 @@ TEST(Validity, TheSeriesNamesTheRunsOfEachFaultAsRanges) {
   EXPECT_EQ(Runner::SeriesInvalidReasons({RunWith({}), RunWith({})}), Strings{});
 }
 
+// The manager before the change and after it, "none" for no manager; the
+// series' reason from the first change's manager to the last one's.
+TEST(Validity, AWindowManagerChangeNamesTheManagers) {
+  EXPECT_EQ(Runner::RunInvalidReasons({.WindowManagerChanged = true,
+                                       .WindowManagerBefore = "",
+                                       .WindowManagerAfter = "Openbox"}),
+            Strings{"the window manager changed during the run (none -> Openbox)"});
+  EXPECT_EQ(Runner::RunInvalidReasons({.WindowManagerChanged = true,
+                                       .WindowManagerBefore = "Openbox",
+                                       .WindowManagerAfter = "Openbox"}),
+            Strings{"the window manager (Openbox) took over or gave up the window during the run"});
+  const std::vector<TRunRecord> runs{RunWith({}),
+                                     RunWith({.WindowManagerChanged = true,
+                                              .WindowManagerBefore = "",
+                                              .WindowManagerAfter = "unnamed (no EWMH)"}),
+                                     RunWith({.WindowManagerChanged = true,
+                                              .WindowManagerBefore = "unnamed (no EWMH)",
+                                              .WindowManagerAfter = "Openbox"}),
+                                     RunWith({})};
+  EXPECT_EQ(Runner::SeriesInvalidReasons(runs),
+            Strings{"the window manager changed during runs 2-3 (none -> Openbox)"});
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // The window tour on every desktop a user may have: no manager, openbox,
 // metacity (invisible frame borders), twm (no EWMH), weston's Xwayland
-// (moves ignored) and openbox with the window fullscreen (moves answered
-// with where it stays). Where moves are honoured the frame's corner is at
+// (moves ignored), openbox with the window fullscreen (moves answered with
+// where it stays), kwin_x11 (each move answered twice) and mutter; and
+// under two managers of our own that answer awkwardly: each move twice, the
+// repeat after the next move has reached them, or each move late. Where
+// moves are honoured the frame's corner is at
 // (0, 0) before and after a run and the run carries out exactly the tour;
 // where they are not, the run ends quickly and the backend counts them;
 // kolmira-bench's JSON then says the series is valid, or marks it invalid
@@ -50,9 +53,11 @@ std::string CaseName(const ::testing::TestParamInfo<DesktopCase>& info) {
 void PrintTo(const DesktopCase& c, std::ostream* out) { *out << NameOf(c); }
 
 const DesktopCase kDesktops[] = {
-    {Desktop::NoManager, State::Normal, true}, {Desktop::Openbox, State::Normal, true},
-    {Desktop::Metacity, State::Normal, true},  {Desktop::Twm, State::Normal, true},
-    {Desktop::Weston, State::Normal, false},   {Desktop::Openbox, State::Fullscreen, false},
+    {Desktop::NoManager, State::Normal, true},    {Desktop::Openbox, State::Normal, true},
+    {Desktop::Metacity, State::Normal, true},     {Desktop::Twm, State::Normal, true},
+    {Desktop::Weston, State::Normal, false},      {Desktop::Openbox, State::Fullscreen, false},
+    {Desktop::Kwin, State::Normal, true},         {Desktop::Mutter, State::Normal, true},
+    {Desktop::AnswersTwice, State::Normal, true}, {Desktop::AnswersLate, State::Normal, true},
 };
 // A shaded window shows no client area to click; the backend alone is
 // checked there.
@@ -178,7 +183,8 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBackendTest,
                          ::testing::Values(kDesktops[0], kDesktops[1], kDesktops[2], kDesktops[3],
-                                           kDesktops[4], kDesktops[5], kShaded, kReframed),
+                                           kDesktops[4], kDesktops[5], kDesktops[6], kDesktops[7],
+                                           kDesktops[8], kDesktops[9], kShaded, kReframed),
                          CaseName);
 
 // --- kolmira-bench, as a harness runs it --------------------------------------
@@ -259,6 +265,10 @@ TEST_P(DesktopBenchTest, TheSeriesIsValidOrQuicklyMarkedInvalid) {
   const std::string errors = runner.Stderr();
   SCOPED_TRACE(errors);
   EXPECT_EQ(errors.find("X protocol error"), std::string::npos);
+  // Focus and activation carry a real time (mutter names a client that
+  // sends time 0 buggy).
+  EXPECT_EQ(server_->ManagerLog().find("timestamp of 0"), std::string::npos)
+      << server_->ManagerLog();
 
   const auto& environment = report.at("environment");
   const auto announced = AnnouncedManager(*client_);

@@ -1,47 +1,19 @@
 // Without a font for the Japanese captions the program still starts, and
 // says once, on standard error, which characters no font has and which
 // Debian package has them.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
+#include "LatinOnlyFonts.h"
 #include "ShellFixture.h"
-#include "harness/Spawn.h"
 
 namespace kolmira_shell_test {
 namespace {
 
-constexpr const char* kLatinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A fontconfig configuration of the test's own whose only font is DejaVu
-// Sans, which has the arrow and the Latin texts but no Japanese.
-class LatinOnlyFonts {
- public:
-  LatinOnlyFonts() : dir_(testx::MakeTempDir("fonts")) {
-    const std::string fonts = dir_ + "/fonts";
-    if (mkdir(fonts.c_str(), 0700) != 0 ||
-        symlink(kLatinFont, (fonts + "/DejaVuSans.ttf").c_str()) != 0) {
-      throw std::runtime_error("cannot set up " + fonts);
-    }
-    std::ofstream(dir_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n"
-                                        << "<fontconfig>\n"
-                                        << "  <dir>" << fonts << "</dir>\n"
-                                        << "  <cachedir>" << dir_ << "/cache</cachedir>\n"
-                                        << "</fontconfig>\n";
-  }
-  ~LatinOnlyFonts() { testx::RemoveTempDir(dir_); }
-  LatinOnlyFonts(const LatinOnlyFonts&) = delete;
-  LatinOnlyFonts& operator=(const LatinOnlyFonts&) = delete;
-
-  std::string Environment() const { return "FONTCONFIG_FILE=" + dir_ + "/fonts.conf"; }
-
- private:
-  std::string dir_;
-};
+using testx::kLatinFont;
+using testx::LatinOnlyFonts;
 
 TEST_F(ShellTest, WithoutAJapaneseFontItStartsAndNamesTheMissingCharactersOnce) {
   ASSERT_EQ(access(kLatinFont, R_OK), 0) << kLatinFont << " (fonts-dejavu-core) is not installed";

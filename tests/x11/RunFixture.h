@@ -86,6 +86,7 @@ class RunFixture : public ::testing::Test {
   // Where the frame's outer corner is, as the manager shows it.
   Corner FrameCorner();
   Xid Main() const { return main_; }
+  Xid Button() const { return button_; }
   testx::PixelGrid Read(const Box& box) { return client_->ReadWindow(main_, box); }
 
   void PressStart(Press how);

@@ -70,7 +70,8 @@ std::unique_ptr<testx::Program> StartRunner(const std::string& display,
 
 // The runner's main window once it is on the screen: its runs have begun.
 testx::Xid RunnerWindow(const testx::XClient& client, testx::Program& runner) {
-  const auto window = client.WaitForWindow({.pid = runner.Pid()});
+  // Start-up under the sanitizers on a loaded machine takes seconds.
+  const auto window = client.WaitForWindow({.pid = runner.Pid()}, std::chrono::seconds(30));
   EXPECT_TRUE(window.has_value()) << "the runner's window never came up\n" << runner.Stderr();
   return window.value_or(0);
 }
@@ -327,21 +328,55 @@ TEST_F(RunnerTest, ASignalMidSeriesEndsItWithOneHundredTwentyEightPlusTheSignal)
 }
 
 // xdotool windowclose destroys the window; windowkill has the server close
-// the runner's connection.
+// the runner's connection. The Start button and the group leader, destroyed
+// by the test's own client, are the window's loss too, mid-series or while
+// the window is kept open after the report.
 TEST_F(RunnerTest, AWindowDestroyedOrKilledByAnotherClientExitsThreeWithOneLine) {
-  for (const char* how : {"windowkill", "windowclose"}) {
-    SCOPED_TRACE(how);
-    auto runner = StartRunner(Display(), kLongSeries);
+  enum class Target { Main, Button, Leader };
+  struct Case {
+    const char* name;
+    Target target;
+    const char* xdotool;  // null: XDestroyWindow from the test's client
+    bool idle;            // after the report, under --keep-open
+  };
+  const Case cases[] = {
+      {"windowkill", Target::Main, "windowkill", false},
+      {"windowclose", Target::Main, "windowclose", false},
+      {"the button destroyed mid-series", Target::Button, nullptr, false},
+      {"the leader destroyed mid-series", Target::Leader, nullptr, false},
+      {"the button destroyed while idle", Target::Button, nullptr, true},
+      {"the leader destroyed while idle", Target::Leader, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> idle{"--runs", "1", "--warmup", "0", "--keep-open"};
+    auto runner = StartRunner(Display(), c.idle ? idle : kLongSeries);
     testx::XClient client(Display());
     const testx::Xid window = RunnerWindow(client, *runner);
-    testx::SpawnOptions xdotool;
-    xdotool.argv = {"xdotool", how, std::to_string(window)};
-    xdotool.environment = {"DISPLAY=" + Display()};
-    EXPECT_EQ(testx::WaitForExit(testx::Spawn(xdotool), std::chrono::seconds(5)), 0);
+    if (c.idle) {
+      ASSERT_TRUE(testx::WaitUntil([&] { return Contains(runner->Stdout(), "Kolmira score: "); },
+                                   kRunnerWait))
+          << runner->Stderr();
+    }
+    if (c.xdotool != nullptr) {
+      testx::SpawnOptions xdotool;
+      xdotool.argv = {"xdotool", c.xdotool, std::to_string(window)};
+      xdotool.environment = {"DISPLAY=" + Display()};
+      EXPECT_EQ(testx::WaitForExit(testx::Spawn(xdotool), std::chrono::seconds(5)), 0);
+    } else {
+      const auto hints = client.Hints(window);
+      const std::vector<testx::Xid> children = client.Children(window);
+      ASSERT_TRUE(hints && hints->windowGroup) << "no group leader";
+      ASSERT_EQ(children.size(), 1U) << "the button is the window's one child";
+      client.DestroyWindow(c.target == Target::Button ? children[0] : *hints->windowGroup);
+      client.Sync();
+    }
     EXPECT_EQ(runner->WaitExit(std::chrono::seconds(5)), 3) << runner->Stderr();
     EXPECT_EQ(RunnerLines(runner->Stderr()), 1U) << runner->Stderr();
     EXPECT_TRUE(Contains(runner->Stderr(), '"' + Display() + '"')) << runner->Stderr();
-    EXPECT_EQ(runner->Stdout(), "");
+    if (!c.idle) {
+      EXPECT_EQ(runner->Stdout(), "");
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // A window destroyed by another client: `kolmira` ends with 0 and says
 // nothing, idle or mid-run, whether the window is destroyed (xdotool
-// windowclose) or its connection killed (xdotool windowkill); the backend
+// windowclose) or its connection killed (xdotool windowkill), or its Start
+// button or its group leader is destroyed; the backend
 // under a recording end policy notes the loss, from the event or from the
 // error of a request that named the window, and sends nothing more for it.
 #include <chrono>
@@ -26,6 +27,8 @@ void PrintTo(Loss loss, std::ostream* out) {
   *out << (loss == Loss::Destroyed ? "destroyed" : "killed");
 }
 void PrintTo(When when, std::ostream* out) { *out << (when == When::Idle ? "idle" : "mid-run"); }
+enum class Part { Button, Leader };
+void PrintTo(Part part, std::ostream* out) { *out << (part == Part::Button ? "button" : "leader"); }
 
 class ProgramLossTest : public RunFixture,
                         public ::testing::WithParamInterface<std::tuple<Loss, When>> {
@@ -60,6 +63,44 @@ INSTANTIATE_TEST_SUITE_P(Ending, ProgramLossTest,
                            return std::string(std::get<0>(info.param) == Loss::Destroyed
                                                   ? "Destroyed"
                                                   : "Killed") +
+                                  (std::get<1>(info.param) == When::Idle ? "Idle" : "MidRun");
+                         });
+
+// The Start button and the application's group leader are the window's
+// too: another client destroying either ends the program as the window's
+// loss does, noticed while idle as well as mid-run.
+class PartLossTest : public RunFixture,
+                     public ::testing::WithParamInterface<std::tuple<Part, When>> {
+ protected:
+  void SetUp() override { Launch(testx::Desktop::Openbox); }
+};
+
+TEST_P(PartLossTest, EndsWithZeroAndSaysNothing) {
+  const auto [part, when] = GetParam();
+  const auto hints = X().Hints(Main());
+  ASSERT_TRUE(hints && hints->windowGroup) << "no group leader";
+  const Xid target = part == Part::Button ? Button() : *hints->windowGroup;
+  ASSERT_NE(target, Main());
+  if (when == When::MidRun) {
+    std::size_t mark = Mark();
+    PressStart(Press::Enter);
+    ASSERT_TRUE(WatchUntil([&] { return CountSince(mark, Sight::ButtonHidden) > 0; }, 10s))
+        << "no run started";
+  }
+  X().DestroyWindow(target);
+  const auto status = Kolmira().WaitExit(10s);
+  ASSERT_TRUE(status) << "the program lives on without its "
+                      << (part == Part::Button ? "button" : "group leader");
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(Kolmira().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, PartLossTest,
+                         ::testing::Combine(::testing::Values(Part::Button, Part::Leader),
+                                            ::testing::Values(When::Idle, When::MidRun)),
+                         [](const ::testing::TestParamInfo<std::tuple<Part, When>>& info) {
+                           return std::string(std::get<0>(info.param) == Part::Button ? "Button"
+                                                                                      : "Leader") +
                                   (std::get<1>(info.param) == When::Idle ? "Idle" : "MidRun");
                          });
 

@@ -41,20 +41,19 @@ TEST(X11OpenTest, AFailedOpenNamesTheDisplayTried) {
   if (saved != nullptr) setenv("DISPLAY", previous.c_str(), 1);
 }
 
-// Logging off ends the program at once and successfully: SIGTERM or SIGHUP,
-// or the server closing the connection.
+// The end of the session ends the program at once and successfully: the
+// server closing the connection. (Signals are the program's: the backend
+// leaves them alone.)
 TEST(X11OpenTest, TheEndOfTheSessionEndsTheProgramWithCodeZero) {
   testx::XServer server(false);
   const std::string display = server.Display();
-  for (int signal : {SIGTERM, SIGHUP}) {
-    EXPECT_EXIT(
-        {
-          auto system = sys::x11::OpenX11System(display.c_str());
-          raise(signal);
-          std::exit(3);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
+  EXPECT_EXIT(
+      {
+        auto system = sys::x11::OpenX11System(display.c_str());
+        raise(SIGTERM);
+        std::exit(3);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EXIT(
       {
         auto system = sys::x11::OpenX11System(display.c_str());

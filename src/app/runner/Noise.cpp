@@ -128,11 +128,12 @@ std::string NoiseWarning(const TNoise& noise, const TPrecision& precision) {
   }
   std::vector<std::string> remedies;
   MachineCauses(noise, seen, remedies);
-  if (precision.GoalPercent) {
-    remedies.emplace_back("allow more time (--max-time)");
-  } else {
-    remedies.emplace_back("measure more runs (--runs) or to a precision (--precision)");
+  if (limited) {
+    remedies.emplace_back(precision.GoalPercent
+                              ? "allow more time (--max-time)"
+                              : "measure more runs (--runs) or to a precision (--precision)");
   }
+  if (remedies.empty()) remedies.emplace_back("take the series on a quieter machine");
   std::string line = "noise limits the precision";
   if (precision.ReachedPercent) {
     line += " (±" + Percent(*precision.ReachedPercent);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "app/io/Printable.h"
 #include "app/runner/NoiseReport.h"
 
 namespace Runner {
@@ -97,7 +98,8 @@ void PrintSummary(std::ostream& out, const TReport& report) {
 
 void PrintEnvironment(std::ostream& out, const TEnvironment& e) {
   const auto line = [&out](const char* name, const std::string& value) {
-    out << "  " << name << std::string(16 - std::string(name).size(), ' ') << value << '\n';
+    out << "  " << name << std::string(16 - std::string(name).size(), ' ') << App::Printable(value)
+        << '\n';
   };
   line("X server", e.ServerVendor + " " + std::to_string(e.ServerRelease));
   line("screen", std::to_string(e.ScreenWidth) + " x " + std::to_string(e.ScreenHeight) +
@@ -112,8 +114,8 @@ void PrintEnvironment(std::ostream& out, const TEnvironment& e) {
 
 void PrintHeader(std::ostream& out, const TReport& report) {
   out << report.Program << (report.Version.empty() ? "" : " " + report.Version) << " on display "
-      << report.Display << ": " << report.Runs.size() << " runs after " << report.WarmupRuns
-      << " warm-up"
+      << App::Printable(report.Display) << ": " << report.Runs.size() << " runs after "
+      << report.WarmupRuns << " warm-up"
       << (report.Precision && report.Precision->WarmupAutomatic ? " (until the times settled)" : "")
       << '\n';
   if (report.Environment) PrintEnvironment(out, *report.Environment);
@@ -226,7 +228,9 @@ void PrintJson(std::ostream& out, const TReport& report) {
     document["precision"] = PrecisionJson(*report.Precision, MedianPreciseScore(report));
   }
   if (report.Noise) document["noise"] = NoiseJson(*report.Noise);
-  out << document.dump(2) << '\n';
+  // Text from the X server (the window manager's name) need not be UTF-8;
+  // a byte that is not becomes U+FFFD rather than losing the report.
+  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace Runner

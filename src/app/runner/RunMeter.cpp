@@ -100,6 +100,10 @@ TRunRecord TRunMeter::MeasureOneRun() {
   EndTick_.reset();
   OtherTicks_ = 0;
   VisibleAtStart_ = true;
+  if (!Manager_) {
+    Manager_ = WindowManagerName();
+    ManagerChanges_ = Inner().GetHealth().WindowManagerChanges;
+  }
   const sys::Health before = Inner().GetHealth();
   {
     const TPhaseHook hook([this](Unit1::TRunPhase phase) { PhaseBegins(phase); });
@@ -110,8 +114,23 @@ TRunRecord TRunMeter::MeasureOneRun() {
   const sys::Health after = Inner().GetHealth();
   TRunRecord record = Timings();
   record.Checks = ChecksBetween(before, after, VisibleAtStart_);
+  CheckWindowManager(after, record.Checks);
   record.Score = ShownScore();
   return record;
+}
+
+std::string TRunMeter::WindowManagerName() { return Inner().GetDisplayInfo().WindowManager; }
+
+// A change since the last run ended counts against this one too: its
+// events may have been dispatched between the two, and this run was then
+// measured on another desktop than the ones before it.
+void TRunMeter::CheckWindowManager(const sys::Health& after, TRunChecks& checks) {
+  if (after.WindowManagerChanges == ManagerChanges_) return;
+  checks.WindowManagerChanged = true;
+  checks.WindowManagerBefore = *Manager_;
+  Manager_ = WindowManagerName();
+  checks.WindowManagerAfter = *Manager_;
+  ManagerChanges_ = after.WindowManagerChanges;
 }
 
 }  // namespace Runner

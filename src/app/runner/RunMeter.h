@@ -14,12 +14,15 @@
 // Right after the start tick it asks the backend whether the window is
 // fully visible, which costs no request (the backend answers from the
 // visibility the server last reported). The backend's health is read just
-// before and just after the handler runs, outside the timed interval.
+// before and just after the handler runs, outside the timed interval; when
+// it says that the window manager changed, the meter asks the manager's
+// name after the handler has run.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/runner/RunRecord.h"
@@ -44,6 +47,10 @@ class TRunMeter : public sys::ForwardingSystem {
     std::int64_t Us = 0;
   };
   void PhaseBegins(Unit1::TRunPhase phase);
+  // The manager's name, asked of the server: round trips, never inside the
+  // timed interval.
+  std::string WindowManagerName();
+  void CheckWindowManager(const sys::Health& after, TRunChecks& checks);
   void RecordTick(const TReading& reading);
   [[nodiscard]] TRunRecord Timings() const;
 
@@ -55,6 +62,10 @@ class TRunMeter : public sys::ForwardingSystem {
   std::size_t OtherTicks_ = 0;  // tick reads besides the start and end ticks
   bool VisibleAtStart_ = true;
   std::array<std::int64_t, Unit1::kRunPhases.size()> PhaseStartUs_{};
+  // The manager's name as last asked, and the backend's count of manager
+  // changes then: asked again only when the count moves.
+  std::optional<std::string> Manager_;
+  std::uint32_t ManagerChanges_ = 0;
 };
 
 // Microseconds on the monotonic clock.

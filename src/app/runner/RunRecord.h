@@ -23,6 +23,12 @@ struct TRunChecks {
   std::uint32_t MovesNotCarriedOut = 0;
   std::uint32_t ProtocolErrors = 0;
   bool WindowLost = false;  // destroyed by another client
+  // A window manager started, stopped or was replaced, or took the window
+  // into its frame or gave it back, while the run was measured or since the
+  // run before it; the manager's name before and after (empty: none).
+  bool WindowManagerChanged = false;
+  std::string WindowManagerBefore{};
+  std::string WindowManagerAfter{};
 };
 
 struct TRunRecord {

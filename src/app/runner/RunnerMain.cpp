@@ -4,8 +4,9 @@
 // Exit codes: 0 done and valid; 1 no display, start-up failed or the report
 // could not be written; 2 bad command line; 3 a run failed, the window was
 // closed or destroyed by another client, or the X server was lost; 4 the
-// runs finished but the measurement is not valid; 128 + n stopped by signal
-// n (SIGINT, SIGTERM, SIGHUP). Each but 0 and 4 comes with one line on
+// runs finished but the measurement is not valid; 128 + n killed by signal
+// n (SIGINT, SIGTERM, SIGHUP: the program dies of the signal itself, after
+// erasing its progress line). Each of 1, 2 and 3 comes with one line on
 // standard error; 4 with one line per reason. A series that stops on time
 // before it reaches the precision asked for is no failure: its report says
 // so, and the status is that of its validity.
@@ -13,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,8 @@
 #include <iostream>
 #include <optional>
 
+#include "app/Signals.h"
+#include "app/StandardFiles.h"
 #include "app/Startup.h"
 #include "app/runner/Noise.h"
 #include "app/runner/Precision.h"
@@ -64,6 +68,16 @@ CLI::Validator DecimalNumber() {
         return {};
       },
       "DECIMAL");
+}
+
+// Help or version text went to standard output: kDone once it is out,
+// kFailed after one line when it would not go (a full disk, a closed pipe).
+int Shown(const char* what) {
+  std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0) return kDone;
+  std::fprintf(stderr, "kolmira-bench: cannot write %s to standard output: %s\n", what,
+               std::strerror(errno));
+  return kFailed;
 }
 
 // Digits with at most one decimal point: no sign, exponent, "inf" or "nan",
@@ -138,10 +152,10 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << cli.help();
-    return kDone;
+    return Shown("the help");
   } catch (const CLI::CallForVersion& version) {
     std::cout << version.what() << '\n';
-    return kDone;
+    return Shown("the version");
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "kolmira-bench: %s (try --help)\n", error.what());
     return kBadCommandLine;
@@ -150,31 +164,40 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
 }
 
 // One line that keeps being rewritten, for a person watching a terminal,
-// and taken away before anything else is printed.
-bool g_progressShown = false;
+// and taken away before anything else is printed, or when a signal ends the
+// program (the shell's prompt would follow it otherwise).
+constexpr char kEraseLine[] = "\r\033[K";
+volatile std::sig_atomic_t g_progressShown = 0;
 
 void Progress(bool shown, const Runner::TSeriesControl& series, bool warmup) {
   if (!shown) return;
+  // Set first: a signal in the middle of the write still erases it.
+  g_progressShown = 1;
   const Runner::TSeriesGoal& goal = series.Goal();
   const std::optional<int> total = warmup ? goal.Warmup : goal.Runs;
   std::string text = std::to_string((warmup ? series.WarmupRuns() : series.MeasuredRuns()) + 1);
   if (total) text += " of " + std::to_string(*total);
   if (const auto percent = series.LatestPercent(); percent && !warmup) {
     char precision[64];
-    std::snprintf(precision, sizeof precision, " (+-%.1f %%, goal +-%.1f %%)", *percent,
+    std::snprintf(precision, sizeof precision, " (±%.1f %%, goal ±%.1f %%)", *percent,
                   goal.PrecisionPercent);
     text += precision;
   }
-  std::fprintf(stdout, "\r\033[K%s run %s...", warmup ? "warm-up" : "measured", text.c_str());
+  std::fprintf(stdout, "%s%s run %s...", kEraseLine, warmup ? "warm-up" : "measured", text.c_str());
   std::fflush(stdout);
-  g_progressShown = true;
 }
 
 void ClearProgress() {
-  if (!g_progressShown) return;
-  std::fputs("\r\033[K", stdout);
+  if (g_progressShown == 0) return;
+  std::fputs(kEraseLine, stdout);
   std::fflush(stdout);
-  g_progressShown = false;
+  g_progressShown = 0;
+}
+
+// From the signal handler: write(2), not stdio.
+void ClearProgressOnSignal() {
+  if (g_progressShown == 0) return;
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kEraseLine, sizeof kEraseLine - 1);
 }
 
 // Why the series must stop after `record`'s run; empty: it goes on.
@@ -276,8 +299,10 @@ int Main(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  App::OpenStandardDescriptors();
   if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
   if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
+  App::DieOfSignals(ClearProgressOnSignal);
   TOptions options;
   if (auto code = Parse(argc, argv, options)) return *code;
   try {

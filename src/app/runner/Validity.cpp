@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace Runner {
 
@@ -45,6 +46,20 @@ std::string RunList(const std::vector<std::size_t>& numbers) {
   return text;
 }
 
+std::string ManagerName(const std::string& name) { return name.empty() ? "none" : name; }
+
+// "the window manager changed during run 3 (none -> Openbox)"; a manager
+// that framed the window anew or was restarted keeps its name.
+std::string ManagerChangeReason(const std::string& before, const std::string& after,
+                                const std::string& when) {
+  if (before == after) {
+    return "the window manager (" + ManagerName(after) +
+           ") took over or gave up the window during " + when;
+  }
+  return "the window manager changed during " + when + " (" + ManagerName(before) + " -> " +
+         ManagerName(after) + ")";
+}
+
 }  // namespace
 
 std::vector<std::string> RunInvalidReasons(const TRunChecks& checks) {
@@ -53,6 +68,10 @@ std::vector<std::string> RunInvalidReasons(const TRunChecks& checks) {
     const std::uint32_t count = fault.Count(checks);
     if (count == 1) reasons.emplace_back(fault.One);
     if (count > 1) reasons.push_back(std::to_string(count) + " " + fault.Many);
+  }
+  if (checks.WindowManagerChanged) {
+    reasons.push_back(
+        ManagerChangeReason(checks.WindowManagerBefore, checks.WindowManagerAfter, "the run"));
   }
   return reasons;
 }
@@ -77,6 +96,16 @@ std::vector<std::string> SeriesInvalidReasons(const std::vector<TRunRecord>& run
       reason += " in all)";
     }
     reasons.push_back(reason);
+  }
+  // From the manager before the first change to the one after the last.
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].Checks.WindowManagerChanged) changed.push_back(i + 1);
+  }
+  if (!changed.empty()) {
+    reasons.push_back(ManagerChangeReason(runs[changed.front() - 1].Checks.WindowManagerBefore,
+                                          runs[changed.back() - 1].Checks.WindowManagerAfter,
+                                          RunList(changed)));
   }
   return reasons;
 }

@@ -1,9 +1,11 @@
 // Whether a series of runs is a measurement to trust. A run is not valid if
 // the window manager did not carry out one of its moves (the tour then
 // waited, or did not, for nothing), an X protocol error occurred (some
-// drawing was not done), or the window was not mapped and fully visible at
-// the start tick (the server skips drawing what is covered). The series is
-// valid when every measured run is.
+// drawing was not done), the window was not mapped and fully visible at
+// the start tick (the server skips drawing what is covered), or a window
+// manager started, stopped or changed meanwhile (the run measured another
+// desktop than the runs before it). The series is valid when every
+// measured run is.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 //   MoveAnswers.cpp    how a manager answered a move; reading the position back
 //   Visibility.cpp     whether a window is mapped and uncovered
 //   WindowLoss.cpp     a window destroyed by another client; the health record
+//   ManagerChanges.cpp a window manager that starts, stops or is replaced
 //   Events.cpp         the event queue and translation
 //   KeyRepeat.cpp      a held key's auto-repeat told from presses
 //   DeviceContext.cpp  contexts, pens, brushes, clipping
@@ -29,10 +30,13 @@
 #include <X11/Xft/Xft.h>
 #include <X11/xpm.h>
 
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "system/x11/HandleTable.h"
@@ -224,7 +228,10 @@ class Backend final : public System {
   // Returns the frame's border width.
   int MeasureFrame(WindowRecord& window);
   Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
-  void SetFocusIfViewable(::Window xid, int revertTo);
+  void SetFocusIfViewable(::Window xid, int revertTo, Time time);
+  // The time of the last event from the server, or before there is one a
+  // time got from it (ICCCM 2.1); CurrentTime if it does not answer.
+  Time UserActionTime(WindowRecord& window);
   // Takes the window's own ConfigureNotify events (others stay queued, in
   // order), keeping its outer position current, and hands each to `done`
   // until it returns true or `timeoutMs` passes.
@@ -240,8 +247,9 @@ class Backend final : public System {
 
   // MoveAnswers.cpp
   enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered };
-  void ConfirmMove(WindowRecord& window, Point target, unsigned long request);
-  MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point target, unsigned long request,
+  // `from`: where the window was before the move.
+  void ConfirmMove(WindowRecord& window, Point from, Point target, unsigned long request);
+  MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point from, Point target, unsigned long request,
                              int timeoutMs);
   bool ReadBackOuter(WindowRecord& window);  // one round trip; false: the window is gone
   void ResumeAwaitingMoves();
@@ -259,6 +267,9 @@ class Backend final : public System {
   // our live windows, or about a picture the server freed with one); if so,
   // claims it as above. Makes no Xlib call.
   bool ClaimLossError(const XErrorEvent& error);
+  // Keeps the window a released context's text picture was on, for a
+  // BadPicture about it that arrives after the release.
+  void RememberFreedPicture(XID picture, ::Window window);
   // A DestroyNotify of one of our live windows: another client did it
   // (ours are forgotten before they are destroyed).
   bool IsLossEvent(const XEvent& event) const;
@@ -274,7 +285,20 @@ class Backend final : public System {
   // gone, without naming it in a request.
   void ForgetLostWindow(WindowId id);
 
+  // ManagerChanges.cpp
+  // An event that tells what a queued one is, to count it once.
+  using ManagerSign = std::tuple<int, unsigned long, ::Window, unsigned long, unsigned long>;
+  bool IsManagerChange(const XEvent& event);
+  static ManagerSign SignOf(const XEvent& event);
+  // Counts a dispatched event that tells of a manager's change.
+  void NoteManagerChange(const XEvent& event);
+  // Counts those still queued, taking none off the queue; no request.
+  void NoteQueuedManagerChanges();
+
   // Events.cpp
+  // Keeps the time of the latest event that carries one (input, a property
+  // change): the time of the user action behind what we ask of the manager.
+  void NoteEventTime(const XEvent& event);
   bool Translate(const XEvent& event, Event& out);
   bool TranslateProperty(WindowId id, WindowRecord& window, const XPropertyEvent& property,
                          Event& out);
@@ -318,7 +342,16 @@ class Backend final : public System {
   HeldKeys heldKeys_;
   bool detectableRepeat_ = false;  // the server sends no release for a repeat
   Health health_;
-  bool movesUnanswered_ = false;  // some window's AwaitMoves is false
+  // The last text pictures released, with their windows: a paint's errors
+  // come back after its context is released, when the window was destroyed
+  // meanwhile. A few suffice: only the requests in flight matter.
+  std::array<std::pair<XID, ::Window>, 8> freedPictures_{};
+  std::size_t nextFreedPicture_ = 0;
+  // Manager changes counted while still queued, not yet dispatched.
+  std::multiset<ManagerSign> notedManagerSigns_;
+  bool movesUnanswered_ = false;      // some window's AwaitMoves is false
+  Time lastEventTime_ = CurrentTime;  // see NoteEventTime
+  ::Atom timeProbe_ = 0;              // the property UserActionTime appends to
 };
 
 }  // namespace sys::x11

@@ -86,6 +86,7 @@ void Backend::ReleaseDC(WindowId window, DcId id) {
 void Backend::FreeDc(DcRecord& dc) {
   if (dc.Pen != PenId::Stock) --PenOf(dc.Pen).Selected;
   if (dc.Brush != BrushId::Stock) --BrushOf(dc.Brush).Selected;
+  if (dc.TextPicture != 0) RememberFreedPicture(dc.TextPicture, dc.Drawable);
   if (dc.Text != nullptr) XftDrawDestroy(dc.Text);
   XFreeGC(X(), dc.PenGc);
   XFreeGC(X(), dc.BrushGc);

@@ -43,6 +43,27 @@ Key KeyOf(const XKeyEvent& event) {
   }
 }
 
+// The server time an event carries; CurrentTime (0) for one that has none.
+Time TimeOf(const XEvent& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      return event.xkey.time;
+    case ButtonPress:
+    case ButtonRelease:
+      return event.xbutton.time;
+    case MotionNotify:
+      return event.xmotion.time;
+    case EnterNotify:
+    case LeaveNotify:
+      return event.xcrossing.time;
+    case PropertyNotify:
+      return event.xproperty.time;
+    default:
+      return CurrentTime;
+  }
+}
+
 bool IsTopLevel(const WindowRecord& window) {
   return window.Role == WindowRole::Main || window.Role == WindowRole::Dialog;
 }
@@ -74,13 +95,18 @@ void Backend::WaitEvent() {
   }
 }
 
+void Backend::NoteEventTime(const XEvent& event) {
+  if (const Time time = TimeOf(event); time != CurrentTime) lastEventTime_ = time;
+}
+
 bool Backend::Translate(const XEvent& event, Event& out) {
+  NoteEventTime(event);
   const auto found = byXid_.find(event.xany.window);
   if (found == byXid_.end()) {
     // Not ours, or a window we destroyed. The root tells us when a window
     // manager comes or goes.
-    if (event.type == PropertyNotify && event.xany.window == display_.Root() &&
-        event.xproperty.atom == A().NetSupportingWmCheck) {
+    if (IsManagerChange(event)) {
+      NoteManagerChange(event);
       display_.ForgetWindowManager();
     }
     return false;
@@ -156,6 +182,8 @@ bool Backend::Translate(const XEvent& event, Event& out) {
     case PropertyNotify:
       return TranslateProperty(id, window, event.xproperty, out);
     case ReparentNotify:
+      // A manager taking the shown window into its frame, or giving it back.
+      NoteManagerChange(event);
       NoteStructure(window, event);
       return false;
     case MapNotify:
@@ -164,7 +192,9 @@ bool Backend::Translate(const XEvent& event, Event& out) {
       NoteMapping(window, event);
       return false;
     case DestroyNotify:
-      // Ours are forgotten before they are destroyed: another client did it.
+      // Ours are forgotten before they are destroyed: another client did it,
+      // to this window (every window of ours selects StructureNotifyMask,
+      // the leader and the children too) or to its top level.
       if (event.xdestroywindow.window == window.Xid) ClaimLostWindow(window.Xid);
       return false;
     default:

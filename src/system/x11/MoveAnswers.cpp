@@ -5,35 +5,45 @@
 // server's own when it moved the client itself. One that refuses should
 // answer with the old geometry; some answer nothing at all (weston's
 // Xwayland manager), and openbox answers a fullscreen window's moves with
-// where it stays. So:
+// where it stays. Some answer one request more than once (KWin sends two
+// identical answers, fvwm often does), and the repeat may arrive after our
+// next move has reached the server: it then looks like the old geometry
+// given back to the new move. So a move is judged by what the manager did:
 //   - an answer at the target confirms the move;
-//   - a manager's answer elsewhere ends the wait at once (refused, or put
-//     somewhere else);
-//   - no answer within the bound ends it after the bound.
+//   - an answer that cannot be about this move says nothing: one the server
+//     sent before it had our request, the server's own notice elsewhere (a
+//     manager re-framing the window), or the position the window had before
+//     this move (a repeat of the last answer, or a refusal: only the bound
+//     and the read-back tell those apart);
+//   - a manager's answer elsewhere, after the server had our request, ends
+//     the wait at once (refused, or put somewhere else);
+//   - no answer that decides within the bound ends it after the bound.
 // A move not confirmed is read back from the server (its position, and a
-// frame's extents: a round trip each) and counted in
-// Health::MovesNotCarriedOut unless it is where it was asked to be. After
-// one, the window's next moves do not wait at all: they take an
-// answer only if it is already in, and are read back. That lasts until the
-// class library reads the event queue again (it does not during a run, so
-// this is the end of the run) or until a move is found carried out; so a
-// refusing manager costs one bound per run, not one per move. A confirmed
-// move costs what it did before: no request beyond the move itself.
+// frame's extents: a round trip each), which is the last word: the move is
+// counted in Health::MovesNotCarriedOut unless the window is where it was
+// asked to be. After one, the window's next moves do not wait at all: they
+// take an answer only if it is already in, and are read back. That lasts
+// until the class library reads the event queue again (it does not during a
+// run, so this is the end of the run) or until a move is found carried out;
+// so a refusing manager costs one bound per run, not one per move. A
+// confirmed move costs what it did before: no request beyond the move itself.
 #include "system/x11/Backend.h"
 
 namespace sys::x11 {
 
 namespace {
 
-// How long a manager may take to move a window; openbox needs 0.5 to 1.5 ms,
-// metacity a few on a loaded machine.
-constexpr int kMoveTimeoutMs = 250;
+// How long a manager may take to move a window: openbox needs 0.5 to 1.5 ms,
+// metacity a few on a loaded machine, but kwin_x11 takes up to 400 ms over
+// the first move after it has mapped a window (on Xvfb, under load). A
+// manager that refuses costs this once per run.
+constexpr int kMoveTimeoutMs = 1000;
 
 }  // namespace
 
-void Backend::ConfirmMove(WindowRecord& window, Point target, unsigned long request) {
+void Backend::ConfirmMove(WindowRecord& window, Point from, Point target, unsigned long request) {
   const int timeoutMs = window.AwaitMoves ? kMoveTimeoutMs : 0;
-  if (AwaitMoveAnswer(window, target, request, timeoutMs) == MoveAnswer::Confirmed) {
+  if (AwaitMoveAnswer(window, from, target, request, timeoutMs) == MoveAnswer::Confirmed) {
     window.AwaitMoves = true;
     return;
   }
@@ -48,7 +58,7 @@ void Backend::ConfirmMove(WindowRecord& window, Point target, unsigned long requ
   movesUnanswered_ = true;
 }
 
-Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point target,
+Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point from, Point target,
                                              unsigned long request, int timeoutMs) {
   MoveAnswer answer = MoveAnswer::Unanswered;
   AwaitConfigure(
@@ -60,13 +70,14 @@ Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point target,
           return true;
         }
         // An answer the server sent before it had our request cannot be
-        // about it; the server's own notices elsewhere are not answers
-        // (a manager re-framing the window).
-        if (configure.send_event && configure.serial >= request) {
-          answer = MoveAnswer::Refused;
-          return true;
+        // about it; the server's own notices elsewhere are not answers (a
+        // manager re-framing the window); the old position again may be a
+        // repeat of the answer to the last move.
+        if (!configure.send_event || configure.serial < request || window.Outer == from) {
+          return false;
         }
-        return false;
+        answer = MoveAnswer::Refused;
+        return true;
       },
       timeoutMs);
   return answer;

@@ -1,9 +1,13 @@
 // A window destroyed by another client, and the health record a measuring
 // harness reads.
 //
-// The loss shows up as a DestroyNotify (top-level windows select
-// StructureNotifyMask) wherever the backend reads events, or as a BadWindow
-// or BadDrawable error about one of our live windows, whichever comes first.
+// The loss shows up as a DestroyNotify (every window of ours selects
+// StructureNotifyMask: the top levels, their children and the group
+// leader) wherever the backend reads events, or as a BadWindow or
+// BadDrawable error about one of our live windows, whichever comes first.
+// A child's loss is its top level's: the window cannot be used without its
+// button. The group leader's is a loss of its own (Health::WindowLost), as
+// the group's windows name a leader that is gone.
 // The end policy then decides: a status of 0 or more ends the process at
 // once (the program has nothing left to show); below 0 the loss is only
 // recorded, and the backend names the window in no further request.
@@ -58,7 +62,18 @@ bool Backend::ClaimLossError(const XErrorEvent& error) {
   dcs_.ForEach([&](DcId, DcRecord& dc) {
     if (dc.TextPicture != 0 && dc.TextPicture == error.resourceid) lost = dc.Drawable;
   });
+  // A paint whose context was released before its errors came back: the
+  // window's DestroyNotify is not read yet, so the window still counts as
+  // live and ClaimLostWindow takes it.
+  for (const auto& [picture, window] : freedPictures_) {
+    if (lost == 0 && picture != 0 && picture == error.resourceid) lost = window;
+  }
   return lost != 0 && ClaimLostWindow(lost);
+}
+
+void Backend::RememberFreedPicture(XID picture, ::Window window) {
+  freedPictures_[nextFreedPicture_] = {picture, window};
+  nextFreedPicture_ = (nextFreedPicture_ + 1) % freedPictures_.size();
 }
 
 bool Backend::ClaimLostWindow(::Window xid) {
@@ -131,9 +146,10 @@ void Backend::ForgetLostWindow(WindowId id) {
   trap.Finish();
 }
 
-// Reads counters only, no request, so a harness may read it next to a
-// timed interval.
+// Reads counters and the event queue only, no request, so a harness may
+// read it next to a timed interval.
 Health Backend::GetHealth() {
+  NoteQueuedManagerChanges();
   Health health = health_;
   health.ProtocolErrors = display_.ProtocolErrors();
   return health;

@@ -20,6 +20,9 @@ constexpr int kMapTimeoutMs = 2000;
 // A manager that refuses costs this much once per call. (Moves have their
 // own rules: MoveAnswers.cpp.)
 constexpr int kConfigureTimeoutMs = 250;
+// How long the server may take to report a property change of ours: one
+// round trip.
+constexpr int kTimeTimeoutMs = 2000;
 
 using EventTest = std::function<bool(const XEvent&)>;
 
@@ -37,6 +40,7 @@ bool Backend::WaitForEvents(const EventTest& wanted, const EventTest& done, int 
     XEvent event;
     // Reads what the socket holds without blocking and searches the queue.
     while (XCheckIfEvent(X(), &event, PickEvent, test)) {
+      NoteEventTime(event);
       if (done(event)) return true;
     }
     const std::int64_t left = deadline - MonotonicMilliseconds();
@@ -259,37 +263,59 @@ Point Backend::OuterFromConfigure(WindowRecord& window, const XConfigureEvent& c
 void Backend::SetForegroundWindow(WindowId id) {
   WindowRecord& window = TopLevel(id);
   if (window.Lost) return;
+  // EWMH and ICCCM 4.1.7 ask for the time of the user action behind the
+  // request; a manager may refuse one of time 0 (mutter calls it buggy).
+  const Time time = UserActionTime(window);
   if (display_.HasWindowManager()) {
-    // EWMH: source 1, an application's own request.
+    // EWMH: source 1, a normal application's request.
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window.Xid;
     request.xclient.message_type = A().NetActiveWindow;
     request.xclient.format = 32;
     request.xclient.data.l[0] = 1;
-    request.xclient.data.l[1] = CurrentTime;
+    request.xclient.data.l[1] = static_cast<long>(time);
     XSendEvent(X(), display_.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
   } else {
     XRaiseWindow(X(), window.Xid);
   }
-  SetFocusIfViewable(window.Xid, RevertToParent);
+  SetFocusIfViewable(window.Xid, RevertToParent, time);
 }
 
-void Backend::SetFocusIfViewable(::Window xid, int revertTo) {
+Time Backend::UserActionTime(WindowRecord& window) {
+  if (lastEventTime_ != CurrentTime) return lastEventTime_;
+  // Appending nothing to a property of our own changes nothing, but the
+  // server still reports the change, with its time.
+  if (timeProbe_ == 0) timeProbe_ = XInternAtom(X(), "_KOLMIRA_TIME", False);
+  XChangeProperty(X(), window.Xid, timeProbe_, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  const ::Window xid = window.Xid;
+  const ::Atom probe = timeProbe_;
+  WaitForEventsOrLoss(
+      xid,
+      [xid, probe](const XEvent& event) {
+        return event.type == PropertyNotify && event.xproperty.window == xid &&
+               event.xproperty.atom == probe;
+      },
+      [](const XEvent&) { return true; }, kTimeTimeoutMs);
+  return lastEventTime_;
+}
+
+void Backend::SetFocusIfViewable(::Window xid, int revertTo, Time time) {
   // XSetInputFocus on a window that is not viewable is a BadMatch.
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(X(), xid, &attributes) == 0) return;
   if (attributes.map_state != IsViewable) return;
   // A manager may still unmap it (minimize) before the request arrives.
   ErrorTrap trap(X());
-  XSetInputFocus(X(), xid, revertTo, CurrentTime);
+  XSetInputFocus(X(), xid, revertTo, time);
   trap.Finish();
 }
 
 void Backend::SetWindowPos(WindowId id, Point outer) {
   WindowRecord& window = TopLevel(id);
   if (window.Lost) return;
+  const Point from = window.Outer;
   window.Outer = outer;
   // The position in the hints is read when the window is mapped; updating
   // it on every move of a shown window would only cost a request and make a
@@ -306,7 +332,7 @@ void Backend::SetWindowPos(WindowId id, Point outer) {
   }
   // Confirmed by the manager's answer; refused, ignored or put elsewhere,
   // read back and counted (MoveAnswers.cpp).
-  ConfirmMove(window, outer, request);
+  ConfirmMove(window, from, outer, request);
 }
 
 void Backend::SetClientSize(WindowId id, Size client) {

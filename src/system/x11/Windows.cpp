@@ -16,9 +16,13 @@ constexpr long kTopEvents = ExposureMask | StructureNotifyMask | KeyPressMask | 
                             LeaveWindowMask | FocusChangeMask | PropertyChangeMask |
                             VisibilityChangeMask;
 // Keys reach the top-level window: children do not select them, so the
-// server hands key events on to the parent.
-constexpr long kChildEvents =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
+// server hands key events on to the parent. StructureNotifyMask for the
+// DestroyNotify another client's XDestroyWindow makes (a loss noticed while
+// idle, not only at the next request that names the window).
+constexpr long kChildEvents = ExposureMask | StructureNotifyMask | ButtonPressMask |
+                              ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
+// The group leader is never mapped: only its destruction is news.
+constexpr long kLeaderEvents = StructureNotifyMask;
 
 // _MOTIF_WM_HINTS, as Motif's MwmUtil.h defines it.
 constexpr long kMwmHintsFunctions = 1L << 0;
@@ -125,7 +129,7 @@ void Backend::ApplyMotifHints(const WindowRecord& window) {
 WindowId Backend::CreateAppWindow(std::string_view title) {
   WindowRecord window;
   window.Role = WindowRole::App;
-  window.Xid = MakeXWindow(display_.Root(), Rect{0, 0, 1, 1}, 0, NoEventMask);
+  window.Xid = MakeXWindow(display_.Root(), Rect{0, 0, 1, 1}, 0, kLeaderEvents);
   window.Group = window.Xid;
   window.XParent = display_.Root();
   SetIdentity(window.Xid);

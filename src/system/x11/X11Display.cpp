@@ -75,10 +75,6 @@ int OnIoError(Display*) {
   _exit(g_endPolicy.LostServerStatus);
 }
 
-// Logging off sends SIGTERM (or SIGHUP to a terminal's programs): end at
-// once. Only async-signal-safe calls here.
-void OnTerminate(int signal) { _exit(g_endPolicy.SignalsAreFailures ? 128 + signal : 0); }
-
 }  // namespace
 
 void WriteErrorLine(const std::string& line) {
@@ -95,12 +91,6 @@ void InstallProcessHandlers(const EndPolicy& policy) {
     g_endPolicy = policy;
     g_previousHandler = XSetErrorHandler(OnProtocolError);
     XSetIOErrorHandler(OnIoError);
-    struct sigaction action = {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    if (policy.SignalsAreFailures) sigaction(SIGINT, &action, nullptr);
     // A connection the server closed (xkill, a killed client) makes the
     // next write raise SIGPIPE, whose default ends the process before Xlib
     // can call the IO error handler. Ignored, the write fails with EPIPE

@@ -48,9 +48,9 @@ struct Atoms {
 
 // Installs the process-wide handlers once, by the first display's policy:
 // the X protocol error handler (counts per connection, prints the first
-// error's line only), the IO error handler (the server is gone: the session
-// ended) and SIGTERM/SIGHUP (and SIGINT where signals are failures). The
-// process ends at once from the last two, with the policy's status.
+// error's line only) and the IO error handler (the server is gone: the
+// session ended; the process ends at once with the policy's status), and
+// ignores SIGPIPE so that a broken connection reaches the latter.
 void InstallProcessHandlers(const EndPolicy& policy);
 
 // Writes `line` and a newline to standard error with one write(2), no

@@ -9,17 +9,15 @@
 
 namespace sys::x11 {
 
-// How the process ends when the session does. A window program ends
-// quietly with 0 (logging off is not a failure); a measuring harness must
-// say that its measurement was cut short.
+// How the process ends when the session does under the backend. A window
+// program ends quietly with 0 (logging off is not a failure); a measuring
+// harness must say that its measurement was cut short. Signals are the
+// program's business, not the backend's.
 struct EndPolicy {
   // Exit status when the connection to the server breaks, and the line
   // printed on standard error first (empty: none).
   int LostServerStatus = 0;
   std::string LostServerMessage;
-  // SIGINT, SIGTERM, SIGHUP: false ends with 0 (SIGINT left at its default),
-  // true ends with 128 + the signal's number.
-  bool SignalsAreFailures = false;
   // Exit status when another client destroys a top-level window, and the
   // line printed first (empty: none). Below 0: the backend only records it
   // (Health::WindowLost) and the caller decides.

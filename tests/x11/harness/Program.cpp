@@ -26,6 +26,7 @@ Program::Program(Options options) : dir_(MakeTempDir("program")) {
                            options.environment.end());
   spawn.stdoutPath = dir_ + "/stdout";
   spawn.stderrPath = dir_ + "/stderr";
+  spawn.closedFds = options.closedFds;
   try {
     pid_ = Spawn(spawn);
   } catch (...) {

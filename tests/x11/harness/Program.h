@@ -23,6 +23,8 @@ class Program {
     // "NAME=value" entries on top of the test's environment.
     std::vector<std::string> environment{};
     std::string executable = DefaultProgram();
+    // Standard descriptors the program starts with closed (`>&-`).
+    std::vector<int> closedFds{};
   };
 
   // Starts the program with DISPLAY set to `display`.

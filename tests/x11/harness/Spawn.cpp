@@ -54,6 +54,7 @@ int ShellStatus(int status) {
                             int errorFd) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);
+  if (options.ownProcessGroup) setpgid(0, 0);
   const char* out = options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath.c_str();
   const char* err = options.stderrPath.empty() ? "/dev/null" : options.stderrPath.c_str();
   const int in = open("/dev/null", O_RDONLY);
@@ -71,6 +72,7 @@ int ShellStatus(int status) {
     if (fd != keep && fd != errorFd) close(fd);
   }
   if (keep >= 0) fcntl(keep, F_SETFD, 0);
+  for (const int fd : options.closedFds) close(fd);
   execvpe(argv[0], argv, envp);
   const int code = errno;
   (void)!write(errorFd, &code, sizeof code);
@@ -105,16 +107,22 @@ pid_t Spawn(const SpawnOptions& options) {
   return pid;
 }
 
-std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+std::optional<int> WaitForWaitStatus(pid_t pid, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     int status = 0;
     const pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return ShellStatus(status);
+    if (got == pid) return status;
     if (got < 0 && errno != EINTR) return -1;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto status = WaitForWaitStatus(pid, timeout);
+  if (!status || *status == -1) return status;
+  return ShellStatus(*status);
 }
 
 int Terminate(pid_t pid, std::chrono::milliseconds grace) {
@@ -125,6 +133,14 @@ int Terminate(pid_t pid, std::chrono::milliseconds grace) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return ShellStatus(status);
+}
+
+int TerminateGroup(pid_t leader, std::chrono::milliseconds grace) {
+  kill(-leader, SIGTERM);
+  const int status = Terminate(leader, grace);
+  // What the leader left behind (a session bus it did not stop).
+  kill(-leader, SIGKILL);
+  return status;
 }
 
 std::string MakeTempDir(const char* tag) {

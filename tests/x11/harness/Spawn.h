@@ -23,6 +23,13 @@ struct SpawnOptions {
   // A descriptor the child inherits even if it is close-on-exec in the
   // parent; every other descriptor above stderr is closed. -1: none.
   int inheritFd = -1;
+  // Standard descriptors (0, 1, 2) the child starts with closed, as
+  // `>&-` leaves them.
+  std::vector<int> closedFds{};
+  // The child leads a process group of its own, as a shell's job does, so
+  // that a signal to the group (a terminal's Ctrl-C) reaches it and its
+  // children, not the test.
+  bool ownProcessGroup = false;
 };
 
 // Starts the child and returns once it has exec'd. Throws std::runtime_error
@@ -34,9 +41,16 @@ pid_t Spawn(const SpawnOptions& options);
 // it), or nothing if it is still running.
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
 
+// As WaitForExit, but the raw wait status (WIFSIGNALED and the rest tell
+// an exit with 130 from death by SIGINT).
+std::optional<int> WaitForWaitStatus(pid_t pid, std::chrono::milliseconds timeout);
+
 // Sends SIGTERM, waits up to `grace`, then SIGKILLs; always reaps. Returns the
 // shell-style exit status.
 int Terminate(pid_t pid, std::chrono::milliseconds grace);
+// Terminate for a child spawned with ownProcessGroup: the whole group gets SIGTERM,
+// and SIGKILL once the child is reaped.
+int TerminateGroup(pid_t leader, std::chrono::milliseconds grace);
 
 // A fresh private directory under $TMPDIR (or /tmp); removed with its files
 // by RemoveTempDir.

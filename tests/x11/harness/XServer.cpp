@@ -21,6 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kStartTimeout = std::chrono::seconds(10);
+// kwin_x11 and mutter take seconds to start, more on a loaded machine.
+constexpr auto kDesktopStartTimeout = std::chrono::seconds(40);
 constexpr auto kStopGrace = std::chrono::seconds(3);
 
 // The window a compliant window manager names in _NET_SUPPORTING_WM_CHECK on
@@ -113,6 +115,25 @@ bool ManagesAWindow(::Display* dpy) {
   return managed;
 }
 
+// kwin_x11 and mutter want a session bus and a home and runtime directory
+// of their own (nothing of the user's is read or written), and KWin's Qt
+// must take the X display, not a Wayland one.
+void UseSessionBus(SpawnOptions& options, const std::string& dir) {
+  const std::string home = dir + "/home";
+  const std::string runtime = dir + "/runtime";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  options.argv.insert(options.argv.begin(), {"dbus-run-session", "--"});
+  // The bus and the manager are the session's children, not ours.
+  options.ownProcessGroup = true;
+  options.environment.insert(options.environment.end(),
+                             {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+                              "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=" + home + "/.config",
+                              "XDG_CACHE_HOME=" + home + "/.cache", "QT_QPA_PLATFORM=xcb"});
+}
+
 }  // namespace
 
 std::string DesktopName(Desktop desktop) {
@@ -127,6 +148,14 @@ std::string DesktopName(Desktop desktop) {
       return "Twm";
     case Desktop::Weston:
       return "Weston";
+    case Desktop::Kwin:
+      return "KWin";
+    case Desktop::Mutter:
+      return "Mutter";
+    case Desktop::AnswersTwice:
+      return "AnswersTwice";
+    case Desktop::AnswersLate:
+      return "AnswersLate";
   }
   return "?";
 }
@@ -256,13 +285,32 @@ void XServer::StartWindowManager() {
       options.argv = {"twm", "-f", "/etc/X11/twm/system.twmrc"};
       if (!std::filesystem::exists(options.argv.back())) options.argv.resize(1);
       break;
+    case Desktop::Kwin:
+      name = "kwin_x11";
+      options.argv = {"kwin_x11", "--replace"};
+      break;
+    case Desktop::Mutter:
+      name = "mutter";
+      options.argv = {"mutter", "--x11", "--replace"};
+      break;
+    case Desktop::AnswersTwice:
+    case Desktop::AnswersLate:
+      name = "kolmira-test-wm";
+      options.argv = {KOLMIRA_TEST_WM_EXE, desktop_ == Desktop::AnswersTwice ? "twice" : "late"};
+      break;
     case Desktop::NoManager:
     case Desktop::Weston:
       return;
   }
-  options.environment = {"DISPLAY=" + display_, "HOME=" + dir_};
+  options.environment = {"DISPLAY=" + display_};
+  if (desktop_ == Desktop::Kwin || desktop_ == Desktop::Mutter) {
+    UseSessionBus(options, dir_);
+  } else {
+    options.environment.push_back("HOME=" + dir_);
+  }
   options.stdoutPath = dir_ + "/" + name + ".log";
   options.stderrPath = dir_ + "/" + name + ".err";
+  managerLog_ = dir_ + "/" + name;
   windowManager_ = Spawn(options);
   WaitUntilManaging(name, options.stderrPath);
 }
@@ -285,7 +333,8 @@ std::string XServer::OpenboxConfig() const {
 }
 
 void XServer::WaitUntilManaging(const std::string& name, const std::string& log) {
-  const auto deadline = Clock::now() + kStartTimeout;
+  const bool slow = desktop_ == Desktop::Kwin || desktop_ == Desktop::Mutter;
+  const auto deadline = Clock::now() + (slow ? kDesktopStartTimeout : kStartTimeout);
   ::Display* dpy = nullptr;
   // Xwayland may not accept connections yet when its display is named.
   while (dpy == nullptr && Clock::now() < deadline) {
@@ -308,8 +357,20 @@ void XServer::WaitUntilManaging(const std::string& name, const std::string& log)
   if (!ready) throw std::runtime_error(name + " did not start:\n" + ReadFile(log));
 }
 
+std::string XServer::ManagerLog() const {
+  if (desktop_ == Desktop::Weston) return ReadFile(dir_ + "/weston.log");
+  if (managerLog_.empty()) return "";
+  return ReadFile(managerLog_ + ".log") + ReadFile(managerLog_ + ".err");
+}
+
 void XServer::Stop() {
-  if (windowManager_ > 0) Terminate(windowManager_, kStopGrace);
+  if (windowManager_ > 0) {
+    if (desktop_ == Desktop::Kwin || desktop_ == Desktop::Mutter) {
+      TerminateGroup(windowManager_, kStopGrace);
+    } else {
+      Terminate(windowManager_, kStopGrace);
+    }
+  }
   windowManager_ = -1;
   if (xvfb_ > 0) Terminate(xvfb_, kStopGrace);
   xvfb_ = -1;

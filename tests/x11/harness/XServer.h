@@ -1,6 +1,6 @@
 // A private X server for one test fixture: Xvfb on a display number of its
-// own choosing, with no window manager or one of those a user may have, or
-// the X server of a Wayland compositor (weston's Xwayland).
+// own choosing, with no window manager, one of those a user may have or one
+// of our own, or the X server of a Wayland compositor (weston's Xwayland).
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,12 @@ enum class Desktop {
   Metacity,   // EWMH, a frame with invisible borders around the visible one
   Twm,        // reparenting, no EWMH at all
   Weston,     // weston's headless backend and its Xwayland: moves are ignored
+  Kwin,       // KDE's kwin_x11: answers each move twice
+  Mutter,     // GNOME's mutter as an X11 manager
+  // Our own managers (tests/x11/wm), no frames: one answers each move twice,
+  // the second answer after the client's next request; one answers late.
+  AnswersTwice,
+  AnswersLate,
 };
 std::string DesktopName(Desktop desktop);
 
@@ -52,6 +58,8 @@ class XServer {
   // kill: -1 there), for a test that makes the server go away under a
   // client; the destructor reaps it either way.
   pid_t ServerPid() const { return xvfb_; }
+  // What the window manager wrote to its standard output and error so far.
+  std::string ManagerLog() const;
 
  private:
   void StartXvfb();
@@ -68,6 +76,7 @@ class XServer {
   std::string display_;
   pid_t xvfb_ = -1;
   pid_t windowManager_ = -1;
+  std::string managerLog_;  // the manager's output file, empty before it starts
 };
 
 }  // namespace testx

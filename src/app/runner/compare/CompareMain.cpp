@@ -1,11 +1,20 @@
 #include "app/runner/compare/CompareMain.h"
 
 #include <CLI/CLI.hpp>
-#include <fstream>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string_view>
 
+#include "app/io/OutputFile.h"
+#include "app/io/Printable.h"
 #include "app/runner/compare/JsonReport.h"
 #include "app/runner/compare/Svg.h"
 #include "app/runner/compare/TextReport.h"
@@ -13,12 +22,39 @@
 namespace Runner::Compare {
 namespace {
 
+constexpr int kFailed = 1;
+constexpr int kBadCommandLine = 2;
+
 struct TOptions {
   std::vector<std::string> Files;
   bool Json = false;
   std::string Svg;
   TSettings Settings;
 };
+
+// A value in decimal: CLI11 reads numbers as C does, so "0x10" would be
+// sixteen and "nan" or "inf" numbers too, which would switch the gate off.
+// This takes digits with an optional sign, point and exponent only, and
+// finite values only.
+CLI::Validator DecimalValue() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        static const std::regex decimal(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+        const std::string shown = "\"" + App::Printable(text) + "\"";
+        if (!std::regex_match(text, decimal)) return shown + " is not a decimal number";
+        if (!std::isfinite(std::strtod(text.c_str(), nullptr))) return shown + " is out of range";
+        return {};
+      },
+      "DECIMAL");
+}
+
+CLI::Validator FileName() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return text.empty() ? "the file name is empty" : std::string();
+      },
+      "FILE");
+}
 
 // Parses the command line; returns an exit code when the command should
 // stop (help shown: 0, a bad option or value: 2, after one line).
@@ -33,14 +69,17 @@ std::optional<int> Parse(int argc, const char* const* argv, TOptions& options, s
       ->expected(2, -1);
   cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
   cli.add_option("--svg", options.Svg, "also write the runs as an SVG picture to FILE")
+      ->check(FileName())
       ->option_text("FILE");
   cli.add_option(
          "--threshold", options.Settings.ThresholdPercent,
          "exit 5 when a result is significantly slower in total by more than this (default 5)")
+      ->transform(DecimalValue())
       ->check(CLI::Range(0.0, 1e6))
       ->option_text("PERCENT");
   cli.add_option("--alpha", options.Settings.Alpha,
                  "significance level of the test, above 0 and below 1 (default 0.05)")
+      ->transform(DecimalValue())
       ->option_text("A");
   try {
     cli.parse(argc, argv);
@@ -48,37 +87,67 @@ std::optional<int> Parse(int argc, const char* const* argv, TOptions& options, s
     out << cli.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "kolmira-bench compare: " << error.what() << " (try --help)\n";
-    return 2;
+    err << "kolmira-bench compare: " << App::Printable(error.what()) << " (try --help)\n";
+    return kBadCommandLine;
   }
   if (!(options.Settings.Alpha > 0 && options.Settings.Alpha < 1)) {
     err << "kolmira-bench compare: --alpha: " << options.Settings.Alpha
         << " is not above 0 and below 1 (try --help)\n";
-    return 2;
+    return kBadCommandLine;
   }
   return std::nullopt;
 }
 
-// The picture goes to a temporary name first, so a failed write leaves no
-// half picture under FILE.
 bool WriteSvg(const std::string& path, const TCompareReport& report, std::ostream& err) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file) PrintSvg(file, report);
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
-      err << "kolmira-bench compare: " << path << ": cannot be written\n";
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    err << "kolmira-bench compare: " << path << ": cannot be written\n";
+  std::ostringstream picture;
+  PrintSvg(picture, report);
+  try {
+    App::WriteOutputFile(path, picture.str());
+  } catch (const App::TFileError& error) {
+    err << "kolmira-bench compare: " << App::Printable(path) << ": cannot be written ("
+        << error.what() << ")\n";
     return false;
   }
   return true;
+}
+
+// Flushes what went to `out`; false, after one line, when it would not take
+// it (a full disk, a closed pipe).
+bool Written(std::ostream& out, std::ostream& err, const char* what) {
+  errno = 0;
+  out.flush();
+  if (out) return true;
+  const int error = errno;
+  err << "kolmira-bench compare: cannot write " << what << " to standard output"
+      << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return false;
+}
+
+int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  TOptions options;
+  if (auto code = Parse(argc, argv, options, out, err)) {
+    if (*code == 0 && !Written(out, err, "the help")) return kFailed;
+    return *code;
+  }
+  std::vector<TResult> results;
+  try {
+    for (const std::string& path : options.Files) results.push_back(ReadResult(path));
+  } catch (const TResultError& error) {
+    err << "kolmira-bench compare: " << error.what() << '\n';
+    return kFailed;
+  }
+  const TCompareReport report = CompareAll(std::move(results), options.Settings);
+  if (options.Json) {
+    PrintJson(out, report);
+  } else {
+    PrintText(out, report);
+  }
+  // The picture is written even when the report could not be: nothing
+  // that can be kept is lost.
+  const bool reported = Written(out, err, "the report");
+  const bool pictured = options.Svg.empty() || WriteSvg(options.Svg, report, err);
+  if (!reported || !pictured) return kFailed;
+  return report.SlowerBeyondThreshold() ? kExitSlower : 0;
 }
 
 }  // namespace
@@ -88,26 +157,30 @@ bool IsCommand(int argc, const char* const* argv) {
 }
 
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  TOptions options;
-  if (auto code = Parse(argc, argv, options, out, err)) return *code;
-  std::vector<TResult> results;
+  // Nothing escapes the command: memory running out while reading a large
+  // file, or anything else, ends it with one line.
   try {
-    for (const std::string& path : options.Files) results.push_back(ReadResult(path));
-  } catch (const TResultError& error) {
-    err << "kolmira-bench compare: " << error.what() << '\n';
-    return 1;
+    return Compare(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "kolmira-bench compare: out of memory\n";
+  } catch (const std::exception& error) {
+    err << "kolmira-bench compare: " << App::Printable(error.what()) << '\n';
+  } catch (...) {
+    err << "kolmira-bench compare: failed\n";
   }
-  const TCompareReport report = CompareAll(std::move(results), options.Settings);
-  if (options.Json) {
-    PrintJson(out, report);
-  } else {
-    PrintText(out, report);
-  }
-  out.flush();
-  if (!options.Svg.empty() && !WriteSvg(options.Svg, report, err)) return 1;
-  return report.SlowerBeyondThreshold() ? kExitSlower : 0;
+  return kFailed;
 }
 
-int Main(int argc, const char* const* argv) { return Run(argc, argv, std::cout, std::cerr); }
+int Main(int argc, const char* const* argv) {
+  const int status = Run(argc, argv, std::cout, std::cerr);
+  // std::cout hands its text to stdout's buffer; a write error can show
+  // only when that is flushed.
+  if (std::fflush(stdout) != 0 && status != kFailed) {
+    std::fprintf(stderr, "kolmira-bench compare: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return kFailed;
+  }
+  return status;
+}
 
 }  // namespace Runner::Compare

@@ -1,5 +1,6 @@
 #include "app/runner/compare/Environment.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace Runner::Compare {
@@ -26,6 +27,28 @@ std::string Joined(std::string first, const std::string& separator, const std::s
 }
 
 }  // namespace
+
+std::string BadEnvironmentNumber(const nlohmann::json& environment) {
+  constexpr double kMax = 4294967295;
+  const std::vector<std::vector<const char*>> counts{{"x_server", "release"}, {"screen", "width"},
+                                                     {"screen", "height"},    {"screen", "depth"},
+                                                     {"pixels_per_inch"},     {"cpu", "count"}};
+  for (const auto& path : counts) {
+    const nlohmann::json* node = &environment;
+    std::string name;
+    for (const char* key : path) {
+      node = node->is_object() && node->contains(key) ? &(*node)[key] : nullptr;
+      if (node == nullptr) break;
+      name += (name.empty() ? "" : ".") + std::string(key);
+    }
+    if (node == nullptr || !node->is_number()) continue;
+    const double value = node->get<double>();
+    if (value >= 0 && value <= kMax && value == std::floor(value)) continue;
+    return "environment: field \"" + name + "\" is " + node->dump() +
+           ", not a whole number from 0 to 4294967295";
+  }
+  return {};
+}
 
 TEnvironment EnvironmentOf(const nlohmann::json& document) {
   const nlohmann::json& e = document.at("environment");

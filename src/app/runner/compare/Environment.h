@@ -19,6 +19,13 @@ using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 // always differs.
 TEnvironment EnvironmentOf(const nlohmann::json& document);
 
+// What is wrong with a number of the "environment" object, empty when
+// nothing: the counts the runner writes (X server release, screen size and
+// depth, ppi, CPU count) are whole numbers from 0 to 4294967295 when they
+// are numbers at all. E.g. "environment: field \"screen.width\" is 1e+308,
+// not a whole number from 0 to 4294967295".
+std::string BadEnvironmentNumber(const nlohmann::json& environment);
+
 struct TEnvironmentDifference {
   std::string Label;
   std::vector<std::string> Values;  // one per environment, in order

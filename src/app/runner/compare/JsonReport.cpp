@@ -101,7 +101,8 @@ void PrintJson(std::ostream& out, const TCompareReport& report) {
                       {"environment_differences", DifferencesJson(report)},
                       {"comparisons", comparisons},
                       {"slower_beyond_threshold", report.SlowerBeyondThreshold()}};
-  out << document.dump(2) << '\n';
+  // A file name need not be UTF-8; a byte that is not becomes U+FFFD.
+  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace Runner::Compare

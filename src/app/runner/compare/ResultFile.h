@@ -2,6 +2,8 @@
 // total and per phase, and what the file says about where it was taken.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +12,16 @@
 #include "app/runner/compare/Environment.h"
 
 namespace Runner::Compare {
+
+// The largest result file read: twice what 100,000 runs (the runner's most)
+// weigh as it writes them, 32 MB, and more than such a file with reasons
+// on every run. Anything larger, or a stream that does not end, is refused.
+inline constexpr std::size_t kMaxResultFileBytes = std::size_t(64) << 20;
+
+// The longest run (and so phase) a file may record: an hour, in
+// microseconds. A run takes some 60 ms; anything near this is not a
+// measurement.
+inline constexpr std::int64_t kMaxRunUs = 3'600'000'000;
 
 // One measure (a phase, or the total) over the runs, in milliseconds.
 struct TSeries {
@@ -35,12 +47,15 @@ class TResultError : public std::runtime_error {
 };
 
 // Parses `text` as the result named `path`; throws TResultError when it is
-// not JSON, not a kolmira-bench result, lacks a field, or has fewer than two
-// runs.
+// not JSON, not a kolmira-bench result, lacks a field, has fewer than two
+// runs, or has a number out of range or of the wrong kind: times are whole
+// microseconds from 0 to kMaxRunUs, a run's above 0 and at least the sum of
+// its phases; scores are whole numbers in the runner's range. The error
+// names the run and the field.
 TResult ParseResult(const std::string& path, const std::string& text);
 
-// Reads the file at `path` and parses it; throws TResultError also when the
-// file cannot be read.
+// Reads the file at `path` (at most kMaxResultFileBytes) and parses it;
+// throws TResultError also when the file cannot be read or is larger.
 TResult ReadResult(const std::string& path);
 
 }  // namespace Runner::Compare

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/io/Printable.h"
 #include "app/runner/compare/Format.h"
 
 namespace Runner::Compare {
@@ -23,9 +24,12 @@ constexpr std::size_t kMaxDots = 300;
 
 const char* Colour(std::size_t result) { return kColours[result % std::size(kColours)]; }
 
+// Text as XML character data. Control characters are not allowed in XML
+// even as references, and a byte that is not UTF-8 breaks the document, so
+// the visible escapes of the text report come first.
 std::string Escaped(const std::string& text) {
   std::string escaped;
-  for (char c : text) {
+  for (char c : App::Printable(text)) {
     switch (c) {
       case '&':
         escaped += "&amp;";

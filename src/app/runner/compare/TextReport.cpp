@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/io/Printable.h"
 #include "app/runner/compare/Format.h"
 
 namespace Runner::Compare {
@@ -58,7 +59,7 @@ void PrintResults(std::ostream& out, const TCompareReport& report) {
   TTable table({true, true, false, true});
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     const TResult& r = report.Results[i];
-    table.Add({ResultLabel(i), r.Path, Runs(r), About(r)});
+    table.Add({ResultLabel(i), App::Printable(r.Path), Runs(r), About(r)});
   }
   table.Print(out);
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
@@ -66,7 +67,7 @@ void PrintResults(std::ostream& out, const TCompareReport& report) {
     if (r.Valid) continue;
     out << "  " << ResultLabel(i) << ": the runner marked this series not valid";
     for (std::size_t k = 0; k < r.InvalidReasons.size(); ++k)
-      out << (k == 0 ? ": " : "; ") << r.InvalidReasons[k];
+      out << (k == 0 ? ": " : "; ") << App::Printable(r.InvalidReasons[k]);
     out << '\n';
   }
 }
@@ -91,7 +92,7 @@ void PrintDifferences(std::ostream& out, const TCompareReport& report,
   table.Add(header);
   for (const auto& difference : differences) {
     std::vector<std::string> row{difference.Label};
-    row.insert(row.end(), difference.Values.begin(), difference.Values.end());
+    for (const std::string& value : difference.Values) row.push_back(App::Printable(value));
     table.Add(row);
   }
   table.Print(out);

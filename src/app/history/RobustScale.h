@@ -1,0 +1,29 @@
+// Robust summaries for the step fit: medians, the noise of a sequence from
+// its successive differences, and outliers replaced by a running median.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace History {
+
+// The middle value, or the mean of the two middle ones; 0 for no values.
+double MedianOf(std::vector<double> values);
+
+// Sigma of independent noise around a level that changes seldom, from the
+// successive differences: the root mean square of their deviations from
+// their median, each capped at 3 sigma of a first guess (1.4826 times their
+// median absolute deviation), over sqrt(2) and corrected for the cap. A
+// step or a bad series moves one or two differences, a drift all of them
+// alike; the cap keeps them from counting more than noise would, while the
+// mean keeps most of the precision that a median of the differences would
+// lose. 0 for fewer than 2 values.
+double DifferenceNoise(const std::vector<double>& values);
+
+// A copy of the values with each one farther than `limit` from the median
+// of the `window` values centred on it (fewer at the ends) replaced by that
+// median. `window` is odd.
+std::vector<double> ReplaceOutliers(const std::vector<double>& values, std::size_t window,
+                                    double limit);
+
+}  // namespace History

@@ -1,0 +1,146 @@
+// A window manager that starts or stops while kolmira-bench measures: the
+// runs then measured another desktop than the ones before them, so the
+// series is not valid, and the reason names the managers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "harness/Program.h"
+#include "harness/Spawn.h"
+#include "harness/XClient.h"
+#include "harness/XServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRunnerWait = 120s;
+
+// A manager of the test's own on the display, so the test decides when it
+// comes and goes; stopped (SIGTERM, then SIGKILL) when it goes out of scope.
+class Manager {
+ public:
+  Manager(const std::string& display, std::vector<std::string> argv)
+      : dir_(testx::MakeTempDir("manager")) {
+    testx::SpawnOptions options;
+    options.argv = std::move(argv);
+    options.environment = {"DISPLAY=" + display, "HOME=" + dir_};
+    options.stderrPath = dir_ + "/stderr";
+    pid_ = testx::Spawn(options);
+  }
+  ~Manager() {
+    Stop();
+    testx::RemoveTempDir(dir_);
+  }
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  void Stop() {
+    if (pid_ > 0) testx::Terminate(pid_, 5s);
+    pid_ = -1;
+  }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+};
+
+const std::vector<std::string> kOpenbox{"openbox", "--sm-disable", "--config-file",
+                                        "/etc/xdg/openbox/rc.xml"};
+const std::vector<std::string> kTwm{"twm", "-f", "/etc/X11/twm/system.twmrc"};
+
+class RunnerDesktopChangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<testx::XServer>(testx::Desktop::NoManager);
+    client_ = std::make_unique<testx::XClient>(server_->Display());
+  }
+  void TearDown() override {
+    client_.reset();
+    server_.reset();
+  }
+  const std::string& Display() const { return server_->Display(); }
+  testx::XClient& X() { return *client_; }
+
+  // A series long enough that a manager's start falls well inside it.
+  std::unique_ptr<testx::Program> StartRunner() {
+    return std::make_unique<testx::Program>(
+        testx::Program::Options{.display = Display(),
+                                .arguments = {"--runs", "30", "--warmup", "0", "--json"},
+                                .executable = KOLMIRA_BENCH_EXE});
+  }
+
+  // Returns once the runner's window is on its tour: the first run is on.
+  bool WaitForTour(testx::Program& runner) {
+    const auto window = X().WaitForWindow({.pid = runner.Pid()}, 30s);
+    if (!window) return false;
+    const int home = X().ClientGeometry(*window).x;
+    return testx::WaitUntil([&] { return X().ClientGeometry(*window).x != home; }, 30s, 1ms);
+  }
+
+  bool WaitForManager() {
+    return testx::WaitUntil([&] {
+      return X().Property32(X().Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW").has_value();
+    });
+  }
+
+  // Exit 4, and the series' reason for the change naming `managers`.
+  static void ExpectNotValidFor(testx::Program& runner, const std::string& managers) {
+    ASSERT_EQ(runner.WaitExit(kRunnerWait), 4) << runner.Stderr();
+    const auto report = nlohmann::json::parse(runner.Stdout(), nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << runner.Stdout();
+    EXPECT_EQ(report.at("valid"), false);
+    std::string found;
+    for (const auto& reason : report.at("invalid_reasons")) {
+      const std::string text = reason.get<std::string>();
+      if (text.rfind("the window manager changed during run", 0) == 0) found = text;
+    }
+    ASSERT_FALSE(found.empty()) << report.at("invalid_reasons").dump();
+    EXPECT_NE(found.find("(" + managers + ")"), std::string::npos) << found;
+    EXPECT_NE(runner.Stderr().find("not valid: " + found), std::string::npos) << runner.Stderr();
+    bool runMarked = false;
+    for (const auto& run : report.at("runs")) {
+      runMarked = runMarked || run.at("invalid_reasons").dump().find("window manager changed") !=
+                                   std::string::npos;
+    }
+    EXPECT_TRUE(runMarked) << "no run names the change";
+  }
+
+ private:
+  std::unique_ptr<testx::XServer> server_;
+  std::unique_ptr<testx::XClient> client_;
+};
+
+TEST_F(RunnerDesktopChangeTest, AManagerStartedDuringTheSeriesMakesItNotValid) {
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& argv;
+    const char* managers;
+  };
+  // twm announces nothing; it shows by taking the window into its frame.
+  const Case cases[] = {{"openbox", kOpenbox, "none -> Openbox"},
+                        {"twm", kTwm, "none -> unnamed (no EWMH)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto runner = StartRunner();
+    ASSERT_TRUE(WaitForTour(*runner)) << runner->Stderr();
+    Manager manager(Display(), c.argv);
+    ExpectNotValidFor(*runner, c.managers);
+  }
+}
+
+TEST_F(RunnerDesktopChangeTest, AManagerStoppedDuringTheSeriesMakesItNotValid) {
+  Manager manager(Display(), kOpenbox);
+  ASSERT_TRUE(WaitForManager());
+  auto runner = StartRunner();
+  ASSERT_TRUE(WaitForTour(*runner)) << runner->Stderr();
+  manager.Stop();
+  ExpectNotValidFor(*runner, "Openbox -> none");
+}
+
+}  // namespace

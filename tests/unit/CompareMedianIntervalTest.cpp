@@ -35,7 +35,7 @@ TEST(CompareMedianInterval, BlockLengthFollowsTheSeriesCorrelation) {
   std::normal_distribution<double> noise;
   for (int t = 0; t < 200; ++t) drift.push_back(0.02 * t + noise(generator));
   using Runner::Compare::BlockLength;
-  EXPECT_EQ(BlockLength(Autoregressive(200, 0, generator)), 6u);  // n^(1/3) at least
+  EXPECT_LE(BlockLength(Autoregressive(200, 0, generator)), 2u);
   EXPECT_GE(BlockLength(Autoregressive(200, 0.9, generator)), 8u);
   EXPECT_GE(BlockLength(drift), 8u);
   EXPECT_LE(BlockLength(Autoregressive(200, 0.99, generator)), 40u);  // at most n / 5

@@ -203,17 +203,15 @@ std::size_t DrawIndex(std::mt19937_64& generator, std::size_t count) {
 std::size_t BlockLength(const std::vector<double>& values) {
   const std::size_t n = values.size();
   if (n < 10) return 1;
-  const std::size_t most = n / 5;
-  const auto least = std::min(most, std::size_t(std::round(std::cbrt(double(n)))));
   const double logN = std::log10(double(n));
   const auto run = std::max<std::size_t>(5, std::size_t(std::ceil(std::sqrt(logN))));
   const std::size_t maxLag =
       std::min({n - 1, std::size_t(std::ceil(std::sqrt(double(n)))) + run, std::size_t{64}});
   const std::vector<double> covariance = Autocovariances(values, maxLag);
-  if (!(covariance[0] > 0)) return 1;  // constant: any block length gives the same
+  if (!(covariance[0] > 0)) return 1;
   const std::size_t lags =
       std::min(2 * CorrelatedLags(covariance, run, 2 * std::sqrt(logN / double(n))), maxLag);
-  if (lags == 0) return least;
+  if (lags == 0) return 1;
   double spectrum = covariance[0];  // at frequency 0, over 2 pi
   double weighted = 0;              // the same, each lag weighted by |k|
   for (std::size_t k = 1; k <= lags; ++k) {
@@ -222,9 +220,10 @@ std::size_t BlockLength(const std::vector<double>& values) {
     weighted += 2 * w * double(k) * covariance[k];
   }
   const double d = 4.0 / 3.0 * spectrum * spectrum;
-  if (!(d > 0)) return least;
+  if (!(d > 0)) return 1;
   const double length = std::cbrt(2 * weighted * weighted / d) * std::cbrt(double(n));
-  return std::clamp(std::size_t(std::max(1.0, std::round(length))), least, most);
+  const auto rounded = std::size_t(std::max(1.0, std::round(length)));
+  return std::clamp<std::size_t>(rounded, 1, std::max<std::size_t>(1, n / 5));
 }
 
 std::vector<double> BootstrapMedians(const std::vector<double>& values, std::size_t blockLength,

@@ -16,12 +16,9 @@ namespace Runner::Compare {
 // circular block bootstrap, from the autocovariances up to a lag chosen from
 // the series (the first lag after which Kn = max(5, sqrt(log10 n)) in a row
 // stay inside +-2 sqrt(log10 n / n)), with the flat-top lag window, lags
-// looked at up to min(n - 1, sqrt(n) + Kn, 64). Rounded, and kept between
-// n^(1/3) and n / 5: a few dozen runs cannot show a correlation that is
-// there (the band is wide), and series taken one after the other on a
-// shared machine have one often enough that the classic n^(1/3) is the
-// safer floor; n / 5 so that a resample joins at least five blocks. 1 for a
-// series shorter than 10 and for a constant one.
+// looked at up to min(n - 1, sqrt(n) + Kn, 64). Rounded, and kept between 1
+// and n / 5 so that a resample joins at least five blocks. 1 for a series
+// shorter than 10, for a constant one and for one without correlation.
 std::size_t BlockLength(const std::vector<double>& values);
 
 // Upper bounds on the work of BootstrapMedians, whatever the series' length.

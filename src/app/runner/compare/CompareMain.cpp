@@ -112,11 +112,14 @@ bool WriteSvg(const std::string& path, const TCompareReport& report, std::ostrea
 }
 
 // Flushes what went to `out`; false, after one line, when it would not take
-// it (a full disk, a closed pipe).
+// it (a full disk, a closed pipe). A report longer than the stream's buffer
+// fails while it is printed, and then errno still holds that write's reason.
 bool Written(std::ostream& out, std::ostream& err, const char* what) {
-  errno = 0;
-  out.flush();
-  if (out) return true;
+  if (out) {
+    errno = 0;
+    out.flush();
+    if (out) return true;
+  }
   const int error = errno;
   err << "kolmira-bench compare: cannot write " << what << " to standard output"
       << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';

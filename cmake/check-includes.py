@@ -72,6 +72,8 @@ RULES = [
     ("perf/xtrace/", {"system", "record", "kcl", "program", "app"}),
     # Start-up timing: bare Xlib and Xft against a private server.
     ("perf/startup/", {"X11"}),
+    # compare at large run counts: its own code on generated files.
+    ("perf/compare-scale/", {"app"}),
     ("perf/common/", {"X11"}),
     # The tour's cost per move: the X11 backend driven directly, as the X11
     # tests do, and Xlib to read the frame back.

@@ -20,6 +20,8 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
   # the install test: the desktop entry and the manual pages are checked
   desktop-file-utils groff-base
+  # the compare test renders its SVG
+  librsvg2-bin
   # the tests' other desktops: metacity, twm, weston with its Xwayland, and
   # kwin_x11 and mutter, each on a session bus of its own (dbus-run-session)
   metacity twm weston xwayland kwin-x11 mutter dbus-daemon

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -160,6 +161,54 @@ TEST_F(CompareCommand, JsonCarriesEachMeasureAndTheVerdict) {
   EXPECT_EQ(measures[1]["verdict"], "no significant difference");  // same ellipses
   EXPECT_EQ(measures[1]["test"], "normal");                        // ... and tied
   EXPECT_TRUE(document["slower_beyond_threshold"].get<bool>());
+  // The precise score from the microsecond median, beside the tick score.
+  EXPECT_EQ(document["results"][0]["precise_score"], 1479032);  // 91,700,000 / 62.000 ms
+  EXPECT_EQ(measures[5]["blocks"]["base"], 5);
+  EXPECT_EQ(measures[5]["runs_per_block"]["new"], 1);
+}
+
+// Totals rising by 0.5 ms a run, the new series where the base left off
+// less 9 ms: as a whole the new one is 9 % slower, but a machine whose load
+// climbs gives exactly this, and blocks of consecutive runs show that the
+// series cannot tell. The same times in an order without a trend are a
+// clear difference.
+TEST_F(CompareCommand, ADriftWithinTheSeriesIsNotTakenForAChange) {
+  std::vector<double> rising;
+  std::vector<double> later;
+  std::vector<double> shuffledBase;
+  std::vector<double> shuffledNew;
+  for (int i = 0; i < 30; ++i) {
+    rising.push_back(60 + 0.5 * i);
+    later.push_back(66 + 0.5 * i);
+    shuffledBase.push_back(60 + 0.5 * (i * 7 % 30));
+    shuffledNew.push_back(66 + 0.5 * (i * 7 % 30));
+  }
+  const std::string base = Write("rising.json", Result(rising));
+  const std::string next = Write("later.json", Result(later));
+  EXPECT_EQ(Run({base, next, "--json"}), 0);
+  const json total = json::parse(Out.str())["comparisons"][0]["measures"][5];
+  EXPECT_EQ(total["verdict"], "no significant difference");
+  EXPECT_GT(total["runs_per_block"]["base"].get<int>(), 1);
+  EXPECT_LE(total["ratio_interval"][0].get<double>(), 1.0);
+  EXPECT_EQ(Run({Write("a.json", Result(shuffledBase)), Write("b.json", Result(shuffledNew))}),
+            Runner::Compare::kExitSlower);
+}
+
+TEST_F(CompareCommand, AChangeWithinTheThresholdIsNamedSoAndPassesTheGate) {
+  std::vector<double> base;
+  std::vector<double> next;
+  for (int i = 0; i < 20; ++i) {
+    base.push_back(60 + 0.1 * (i * 7 % 20));
+    next.push_back(base.back() * 1.03);
+  }
+  const std::string a = Write("a.json", Result(base));
+  const std::string b = Write("b.json", Result(next));
+  EXPECT_EQ(Run({a, b, "--json"}), 0);
+  EXPECT_EQ(json::parse(Out.str())["comparisons"][0]["measures"][5]["verdict"], "within threshold");
+  EXPECT_EQ(Run({a, b, "--threshold", "2"}), Runner::Compare::kExitSlower);
+  EXPECT_THAT(Out.str(), HasSubstr("Gate: B is significantly slower in total, by +3.0 %"));
+  EXPECT_EQ(Run({b, a, "--threshold", "2", "--json"}), 0);
+  EXPECT_EQ(json::parse(Out.str())["comparisons"][0]["measures"][5]["verdict"], "faster");
 }
 
 TEST_F(CompareCommand, NamesWhatDiffersBetweenTheEnvironments) {
@@ -185,7 +234,7 @@ TEST_F(CompareCommand, FlagsWhatTheRunnerMarkedNotValid) {
   const std::string path = Write("disturbed.json", disturbed);
   EXPECT_EQ(Run({base, path}), 0);
   EXPECT_THAT(Out.str(), testing::ContainsRegex("B +" + path +
-                                                " +3 runs +median score [0-9]+, "
+                                                " +3 runs +median score [0-9]+, precise [0-9]+, "
                                                 "NOT VALID, 1 run not valid\n"));
   EXPECT_THAT(Out.str(), HasSubstr("  B: the runner marked this series not valid: the spread is "
                                    "40 %; run 2 was disturbed\n"));
@@ -205,6 +254,28 @@ TEST_F(CompareCommand, WritesTheSvgOrSaysWhyNot) {
   EXPECT_EQ(Run({base, base, "--svg", nowhere}), 1);
   EXPECT_EQ(Err.str(), "kolmira-bench compare: " + nowhere +
                            ": cannot be written (No such file or directory)\n");
+}
+
+// Beyond a few hundred runs a side the picture shows quantiles, so that it
+// stays small and renders (one dot per run made 89 MB at 100,000 runs,
+// which rsvg-convert refused).
+TEST_F(CompareCommand, TheSvgOfManyRunsStaysSmallAndRenders) {
+  std::vector<double> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(60 + 0.001 * (i * 7919 % 5000));
+  const std::string base = Write("many.json", Result(many));
+  const std::string svg = Directory + "/many.svg";
+  EXPECT_EQ(Run({base, base, "--svg", svg}), 0);
+  std::ifstream file(svg);
+  const std::string picture((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_LT(picture.size(), 1u << 20);
+  std::size_t circles = 0;
+  for (auto at = picture.find("<circle"); at != std::string::npos;
+       at = picture.find("<circle", at + 1))
+    ++circles;
+  EXPECT_EQ(circles, 2u + 2 * 6 * 300);  // the legend's two, 300 a result and panel
+  const std::string png = Directory + "/many.png";
+  EXPECT_EQ(std::system(("rsvg-convert -o '" + png + "' '" + svg + "'").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 }  // namespace

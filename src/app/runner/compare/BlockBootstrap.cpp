@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 
 namespace Runner::Compare {
@@ -51,10 +50,10 @@ struct TBlocks {
   std::size_t PerResample = 1;
 };
 
-TBlocks BlocksFor(const std::vector<double>& values) {
+TBlocks BlocksFor(const std::vector<double>& values, std::size_t length) {
   const std::size_t n = values.size();
   TBlocks blocks;
-  blocks.Length = BlockLength(values);
+  blocks.Length = std::clamp<std::size_t>(length, 1, n);
   std::size_t step = 1;
   if (n > kMaxMovingStarts) {
     blocks.Length = std::max(blocks.Length, (n + kMaxBlocks - 1) / kMaxBlocks);
@@ -85,13 +84,18 @@ TGrid GridFor(const std::vector<double>& values) {
   return grid;
 }
 
+constexpr std::size_t kChunk = 8;
+
+std::size_t Padded(std::size_t starts) { return (starts + kChunk - 1) / kChunk * kChunk; }
+
 // For each grid value and block, how many of the block's values are at or
 // below it; stored grid value by grid value, so that a resample's count at
 // one grid value is one contiguous dot product.
-std::vector<std::uint32_t> CountsAtOrBelow(const std::vector<double>& values, const TBlocks& blocks,
-                                           const TGrid& grid) {
+std::vector<float> CountsAtOrBelow(const std::vector<double>& values, const TBlocks& blocks,
+                                   const TGrid& grid) {
   const std::size_t starts = blocks.Starts.size();
-  std::vector<std::uint32_t> counts(grid.Values.size() * starts);
+  const std::size_t stride = Padded(starts);
+  std::vector<float> counts(grid.Values.size() * stride, 0);
   std::vector<double> block(blocks.Length);
   for (std::size_t c = 0; c < starts; ++c) {
     for (std::size_t k = 0; k < blocks.Length; ++k)
@@ -100,7 +104,7 @@ std::vector<std::uint32_t> CountsAtOrBelow(const std::vector<double>& values, co
     std::size_t below = 0;
     for (std::size_t g = 0; g < grid.Values.size(); ++g) {
       while (below < block.size() && block[below] <= grid.Values[g]) ++below;
-      counts[g * starts + c] = std::uint32_t(below);
+      counts[g * stride + c] = float(below);
     }
   }
   return counts;
@@ -109,12 +113,13 @@ std::vector<std::uint32_t> CountsAtOrBelow(const std::vector<double>& values, co
 // One resample, given as how often each block was drawn.
 class TResample {
  public:
-  TResample(const TGrid& grid, const std::vector<std::uint32_t>& counts, std::size_t starts)
-      : Grid(grid), Counts(counts), Weights(starts, 0) {}
+  TResample(const TGrid& grid, const std::vector<float>& counts, std::size_t starts,
+            std::size_t stride)
+      : Grid(grid), Counts(counts), Starts(starts), Weights(stride, 0.0f) {}
 
   void Draw(std::mt19937_64& generator, std::size_t blocks) {
-    std::fill(Weights.begin(), Weights.end(), 0);
-    for (std::size_t k = 0; k < blocks; ++k) ++Weights[DrawIndex(generator, Weights.size())];
+    std::fill(Weights.begin(), Weights.end(), 0.0f);
+    for (std::size_t k = 0; k < blocks; ++k) Weights[DrawIndex(generator, Starts)] += 1;
   }
 
   // The rank-th smallest value (from 1) of the resample.
@@ -137,29 +142,62 @@ class TResample {
   }
 
  private:
+  // A dot product in fixed chunks (the rows are padded to kChunk with
+  // zero weights), which the compiler turns into vector instructions. In
+  // float, exact: every product and sum is a whole number of runs, far
+  // below 2^24 for any series a result file can hold.
   std::uint32_t AtOrBelow(std::size_t g) const {
-    const std::uint32_t* row = Counts.data() + g * Weights.size();
-    std::uint32_t sum = 0;
-    for (std::size_t c = 0; c < Weights.size(); ++c) sum += Weights[c] * row[c];
-    return sum;
+    const float* row = Counts.data() + g * Weights.size();
+    float sums[kChunk] = {};
+    for (std::size_t c = 0; c < Weights.size(); c += kChunk)
+      for (std::size_t k = 0; k < kChunk; ++k) sums[k] += Weights[c + k] * row[c + k];
+    float sum = 0;
+    for (float part : sums) sum += part;
+    return std::uint32_t(sum);
   }
 
   const TGrid& Grid;
-  const std::vector<std::uint32_t>& Counts;
-  std::vector<std::uint32_t> Weights;
+  const std::vector<float>& Counts;
+  std::size_t Starts;
+  std::vector<float> Weights;
 };
+
+// At most 2 log2(kMaxGrid) dot products of kMaxMovingStarts counts a
+// resample (of kMaxBlocks beyond kMaxMovingStarts runs).
+std::vector<double> GridMedians(const std::vector<double>& values, const TBlocks& blocks,
+                                int resamples, std::mt19937_64& generator) {
+  const TGrid grid = GridFor(values);
+  const std::vector<float> counts = CountsAtOrBelow(values, blocks, grid);
+  TResample resample(grid, counts, blocks.Starts.size(), Padded(blocks.Starts.size()));
+  const auto size = std::uint32_t(blocks.PerResample * blocks.Length);
+  std::vector<double> medians;
+  for (int i = 0; i < resamples; ++i) {
+    resample.Draw(generator, blocks.PerResample);
+    const double upper = resample.OrderStatistic(size / 2 + 1);
+    medians.push_back(size % 2 == 1 ? upper : (resample.OrderStatistic(size / 2) + upper) / 2);
+  }
+  return medians;
+}
 
 }  // namespace
 
+// A 64 x 64 -> 128-bit product (a GCC and Clang extension).
+__extension__ using TWide = unsigned __int128;
+
+// Lemire's multiply-and-shift with rejection: uniform, no division in the
+// common case, and the same sequence on every standard library.
 std::size_t DrawIndex(std::mt19937_64& generator, std::size_t count) {
   const std::uint64_t n = count;
-  const std::uint64_t limit =
-      std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
-  std::uint64_t draw = 0;
-  do {
-    draw = generator();
-  } while (draw >= limit);
-  return static_cast<std::size_t>(draw % n);
+  TWide product = static_cast<TWide>(generator()) * n;
+  auto low = static_cast<std::uint64_t>(product);
+  if (low < n) {
+    const std::uint64_t threshold = (0 - n) % n;
+    while (low < threshold) {
+      product = static_cast<TWide>(generator()) * n;
+      low = static_cast<std::uint64_t>(product);
+    }
+  }
+  return static_cast<std::size_t>(product >> 64);
 }
 
 std::size_t BlockLength(const std::vector<double>& values) {
@@ -188,21 +226,11 @@ std::size_t BlockLength(const std::vector<double>& values) {
   return std::clamp<std::size_t>(rounded, 1, std::max<std::size_t>(1, n / 5));
 }
 
-std::vector<double> BootstrapMedians(const std::vector<double>& values, int resamples,
-                                     std::mt19937_64& generator) {
-  const TBlocks blocks = BlocksFor(values);
-  const TGrid grid = GridFor(values);
-  const std::vector<std::uint32_t> counts = CountsAtOrBelow(values, blocks, grid);
-  TResample resample(grid, counts, blocks.Starts.size());
-  const auto size = std::uint32_t(blocks.PerResample * blocks.Length);
-  std::vector<double> medians;
-  medians.reserve(std::size_t(std::max(0, resamples)));
-  for (int i = 0; i < resamples; ++i) {
-    resample.Draw(generator, blocks.PerResample);
-    const double upper = resample.OrderStatistic(size / 2 + 1);
-    medians.push_back(size % 2 == 1 ? upper : (resample.OrderStatistic(size / 2) + upper) / 2);
-  }
-  return medians;
+std::vector<double> BootstrapMedians(const std::vector<double>& values, std::size_t blockLength,
+                                     int resamples, std::mt19937_64& generator) {
+  const TBlocks blocks = BlocksFor(values, blockLength);
+  if (resamples < 1) return {};
+  return GridMedians(values, blocks, resamples, generator);
 }
 
 }  // namespace Runner::Compare

@@ -22,26 +22,27 @@ namespace Runner::Compare {
 std::size_t BlockLength(const std::vector<double>& values);
 
 // Upper bounds on the work of BootstrapMedians, whatever the series' length.
-inline constexpr std::size_t kMaxMovingStarts = 512;  // beyond: non-overlapping blocks
+inline constexpr std::size_t kMaxMovingStarts = 256;  // beyond: non-overlapping blocks
 inline constexpr std::size_t kMaxBlocks = 256;        // of a non-overlapping split
 inline constexpr std::size_t kMaxGrid = 1024;         // values the medians are read on
 
 // `resamples` medians of block-bootstrap resamples of `values` (not empty),
 // drawing from `generator`. Each resample joins floor(n / b) blocks of b
-// consecutive runs (b = BlockLength, wrapping around at the end). Up to
+// consecutive runs (b = blockLength, BlockLength(values) as a rule,
+// wrapping around at the end). Up to
 // kMaxMovingStarts runs a block may start at any run; beyond, the series is
 // cut into at most kMaxBlocks non-overlapping blocks (b grown to
-// ceil(n / kMaxBlocks) when it is smaller), so a resample costs the same for
-// 1,000 runs as for 100,000. A resample's median is read from each block's
+// ceil(n / kMaxBlocks) when it is smaller), so a resample costs no more for
+// 100,000 runs than for 256. A resample's median is read from each block's
 // count of values at or below each value of a grid: the series' distinct
 // values when there are at most kMaxGrid of them (then exactly), else
 // kMaxGrid of its order statistics evenly spaced in rank, interpolated
 // linearly within a cell.
-std::vector<double> BootstrapMedians(const std::vector<double>& values, int resamples,
-                                     std::mt19937_64& generator);
+std::vector<double> BootstrapMedians(const std::vector<double>& values, std::size_t blockLength,
+                                     int resamples, std::mt19937_64& generator);
 
-// A uniform index below `count` by rejection: the same sequence on every
-// standard library (std::uniform_int_distribution's algorithm is not fixed).
+// A uniform index below `count`: the same sequence on every standard
+// library (std::uniform_int_distribution's algorithm is not fixed).
 std::size_t DrawIndex(std::mt19937_64& generator, std::size_t count);
 
 }  // namespace Runner::Compare

@@ -112,11 +112,14 @@ bool WriteSvg(const std::string& path, const TCompareReport& report, std::ostrea
 }
 
 // Flushes what went to `out`; false, after one line, when it would not take
-// it (a full disk, a closed pipe).
+// it (a full disk, a closed pipe); errno still holds the reason of a write
+// that failed just before.
 bool Written(std::ostream& out, std::ostream& err, const char* what) {
-  errno = 0;
-  out.flush();
-  if (out) return true;
+  if (out) {
+    errno = 0;
+    out.flush();
+    if (out) return true;
+  }
   const int error = errno;
   err << "kolmira-bench compare: cannot write " << what << " to standard output"
       << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
@@ -137,11 +140,16 @@ int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return kFailed;
   }
   const TCompareReport report = CompareAll(std::move(results), options.Settings);
+  // Printed whole into memory first, so that a failed write happens in the
+  // one write below and errno still tells why when Written reads it.
+  std::ostringstream printed;
   if (options.Json) {
-    PrintJson(out, report);
+    PrintJson(printed, report);
   } else {
-    PrintText(out, report);
+    PrintText(printed, report);
   }
+  const std::string text = printed.str();
+  out << text;
   // The picture is written even when the report could not be: nothing
   // that can be kept is lost.
   const bool reported = Written(out, err, "the report");

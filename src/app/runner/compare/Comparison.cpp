@@ -1,18 +1,25 @@
 #include "app/runner/compare/Comparison.h"
 
+#include <cmath>
+
+#include "app/runner/compare/BlockBootstrap.h"
+#include "bench/Score.h"
+
 namespace Runner::Compare {
 namespace {
 
-// Significant or not by the test; the direction from U, so the verdict
-// never disagrees with the test that made it (medians can tie while the
-// runs as a whole still differ).
-TVerdict VerdictOf(const TMannWhitney& test, std::size_t newRuns, std::size_t baseRuns,
-                   double alpha) {
-  if (!(test.PValue < alpha)) return TVerdict::NoSignificantDifference;
-  const double middle = double(newRuns) * double(baseRuns) / 2;
-  if (test.U > middle) return TVerdict::Slower;
-  if (test.U < middle) return TVerdict::Faster;
-  return TVerdict::NoSignificantDifference;
+// The test decides whether there is a difference at all, the interval and
+// the threshold whether it is one worth a verdict; the direction must agree
+// between test and interval, so the verdict never contradicts either.
+TVerdict VerdictOf(const TMeasureComparison& row, const TSettings& settings) {
+  if (!(row.Test.PValue < settings.Alpha)) return TVerdict::NoSignificantDifference;
+  const double middle = double(row.NewBlocks) * double(row.BaseBlocks) / 2;
+  const bool slower = row.Test.U > middle && row.RatioInterval.Low > 1;
+  const bool faster = row.Test.U < middle && row.RatioInterval.High < 1;
+  if (!slower && !faster) return TVerdict::NoSignificantDifference;
+  if (!(std::abs(row.ChangePercent()) > settings.ThresholdPercent))
+    return TVerdict::WithinThreshold;
+  return slower ? TVerdict::Slower : TVerdict::Faster;
 }
 
 TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
@@ -22,9 +29,16 @@ TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
   row.BaseMedianMs = Median(base.Ms);
   row.NewMedianMs = Median(next.Ms);
   row.Ratio = RatioOfMedians(next.Ms, base.Ms);
-  row.RatioInterval = BootstrapRatioInterval(next.Ms, base.Ms, settings.Bootstrap);
-  row.Test = MannWhitneyU(next.Ms, base.Ms);
-  row.Verdict = VerdictOf(row.Test, next.Ms.size(), base.Ms.size(), settings.Alpha);
+  row.BaseBlockRuns = BlockLength(base.Ms);
+  row.NewBlockRuns = BlockLength(next.Ms);
+  row.RatioInterval = BootstrapRatioInterval(next.Ms, base.Ms, settings.Bootstrap, row.NewBlockRuns,
+                                             row.BaseBlockRuns);
+  const std::vector<double> baseBlocks = BlockMedians(base.Ms, row.BaseBlockRuns);
+  const std::vector<double> newBlocks = BlockMedians(next.Ms, row.NewBlockRuns);
+  row.BaseBlocks = baseBlocks.size();
+  row.NewBlocks = newBlocks.size();
+  row.Test = MannWhitneyU(newBlocks, baseBlocks);
+  row.Verdict = VerdictOf(row, settings);
   return row;
 }
 
@@ -34,11 +48,9 @@ TComparison CompareResults(const TResult& base, const TResult& next, const TSett
   TComparison comparison;
   for (std::size_t i = 0; i < base.Measures.size() && i < next.Measures.size(); ++i)
     comparison.Measures.push_back(CompareMeasure(base.Measures[i], next.Measures[i], settings));
-  comparison.SmallestPValue =
-      SmallestPValue(next.Measures.front().Ms.size(), base.Measures.front().Ms.size());
   const TMeasureComparison& total = comparison.Measures.back();
-  comparison.SlowerBeyondThreshold =
-      total.Verdict == TVerdict::Slower && total.ChangePercent() > settings.ThresholdPercent;
+  comparison.SmallestPValue = SmallestPValue(total.NewBlocks, total.BaseBlocks);
+  comparison.SlowerBeyondThreshold = total.Verdict == TVerdict::Slower;
   return comparison;
 }
 
@@ -66,8 +78,14 @@ std::string ResultLabel(std::size_t index) {
   return label;
 }
 
+double PreciseScore(double medianMs) {
+  return medianMs > 0 ? double(Bench::kScoreNumerator) / medianMs : 0;
+}
+
 const char* VerdictText(TVerdict verdict) {
   switch (verdict) {
+    case TVerdict::WithinThreshold:
+      return "within threshold";
     case TVerdict::Faster:
       return "faster";
     case TVerdict::Slower:

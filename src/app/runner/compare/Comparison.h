@@ -1,5 +1,7 @@
 // One result against the base, measure by measure: the medians, their
-// ratio with its bootstrap interval, the Mann-Whitney U test and a verdict.
+// ratio with its block-bootstrap interval, the Mann-Whitney U test over
+// blocks of consecutive runs, and a verdict that takes all three and the
+// threshold.
 #pragma once
 
 #include <string>
@@ -12,11 +14,14 @@ namespace Runner::Compare {
 
 struct TSettings {
   double Alpha = 0.05;          // significance level of the test
-  double ThresholdPercent = 5;  // slower than this (and significant) fails the gate
+  double ThresholdPercent = 5;  // a smaller change is never called faster or slower
   TBootstrap Bootstrap;
 };
 
-enum class TVerdict { Faster, Slower, NoSignificantDifference };
+// Faster or Slower only when the interval of the ratio excludes 1, the test
+// over blocks gives p below alpha in the same direction, and the change is
+// beyond the threshold; WithinThreshold when only the last fails.
+enum class TVerdict { Faster, Slower, NoSignificantDifference, WithinThreshold };
 
 struct TMeasureComparison {
   std::string Name;
@@ -24,7 +29,11 @@ struct TMeasureComparison {
   double NewMedianMs = 0;
   double Ratio = 1;  // NewMedianMs / BaseMedianMs
   TInterval RatioInterval;
-  TMannWhitney Test;  // of the new runs against the base runs
+  TMannWhitney Test;              // of the new runs' block medians against the base's
+  std::size_t BaseBlockRuns = 1;  // runs per block of the base's test and interval
+  std::size_t NewBlockRuns = 1;
+  std::size_t BaseBlocks = 0;  // blocks the test compares
+  std::size_t NewBlocks = 0;
   TVerdict Verdict = TVerdict::NoSignificantDifference;
 
   double ChangePercent() const { return (Ratio - 1) * 100; }
@@ -33,7 +42,7 @@ struct TMeasureComparison {
 struct TComparison {
   std::size_t New = 0;                       // index of the result compared to the first
   std::vector<TMeasureComparison> Measures;  // in the results' order, "total" last
-  double SmallestPValue = 0;                 // what these run counts allow at best
+  double SmallestPValue = 0;                 // what the total's block counts allow at best
   bool SlowerBeyondThreshold = false;  // the total, significantly and by more than the threshold
 };
 
@@ -53,7 +62,11 @@ TCompareReport CompareAll(std::vector<TResult> results, const TSettings& setting
 // How tables and the picture name result i: "A", "B", ... "Z", then "#27".
 std::string ResultLabel(std::size_t index);
 
-// "faster", "slower", "no significant difference".
+// The score of a run of this median time: the runner's score formula on
+// the microsecond clock, without the millisecond tick's rounding.
+double PreciseScore(double medianMs);
+
+// "faster", "slower", "no significant difference", "within threshold".
 const char* VerdictText(TVerdict verdict);
 
 }  // namespace Runner::Compare

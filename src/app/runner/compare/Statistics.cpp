@@ -114,24 +114,31 @@ double RatioOfMedians(const std::vector<double>& numerator,
 TInterval MedianInterval(const std::vector<double>& values, const TBootstrap& settings) {
   if (values.empty() || settings.Resamples < 1) return {};
   std::mt19937_64 generator(settings.Seed);
-  std::vector<double> medians = BootstrapMedians(values, settings.Resamples, generator);
+  std::vector<double> medians =
+      BootstrapMedians(values, BlockLength(values), settings.Resamples, generator);
   return PercentileInterval(medians, settings.Level);
 }
 
 TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
-                                 const std::vector<double>& denominator,
-                                 const TBootstrap& settings) {
+                                 const std::vector<double>& denominator, const TBootstrap& settings,
+                                 std::size_t numeratorBlock, std::size_t denominatorBlock) {
   if (numerator.empty() || denominator.empty() || settings.Resamples < 1) return {};
+  if (numeratorBlock == 0) numeratorBlock = BlockLength(numerator);
+  if (denominatorBlock == 0) denominatorBlock = BlockLength(denominator);
   std::mt19937_64 generator(settings.Seed);
-  const std::vector<double> top = BootstrapMedians(numerator, settings.Resamples, generator);
-  const std::vector<double> bottom = BootstrapMedians(denominator, settings.Resamples, generator);
+  const std::vector<double> top =
+      BootstrapMedians(numerator, numeratorBlock, settings.Resamples, generator);
+  const std::vector<double> bottom =
+      BootstrapMedians(denominator, denominatorBlock, settings.Resamples, generator);
   std::vector<double> ratios(top.size());
   for (std::size_t i = 0; i < top.size(); ++i) ratios[i] = Ratio(top[i], bottom[i]);
   return PercentileInterval(ratios, settings.Level);
 }
 
-std::vector<double> BlockMedians(const std::vector<double>& values) {
-  const std::size_t length = BlockLength(values);
+std::vector<double> BlockMedians(const std::vector<double>& values, std::size_t length) {
+  if (values.empty()) return {};
+  if (length == 0) length = BlockLength(values);
+  length = std::min(length, values.size());
   const std::size_t blocks = values.size() / length;
   std::vector<double> medians;
   for (std::size_t k = 0; k < blocks; ++k) {

@@ -22,7 +22,9 @@ struct TInterval {
 };
 
 struct TBootstrap {
-  int Resamples = 10000;
+  // Enough for the percentile interval's ends to within about 3 % of its
+  // width; the cost is linear in it.
+  int Resamples = 2000;
   double Level = 0.95;
   // Fixed, so the same files give the same interval every time. The draws
   // come from std::mt19937_64, whose sequence the standard fixes, reduced
@@ -36,16 +38,18 @@ struct TBootstrap {
 // their length chosen from the series' own autocorrelation, so that runs
 // which are not independent (a drifting load) widen the interval as they
 // should. Deterministic for settings.Seed; its cost is bounded whatever the
-// number of runs (at most a few hundred blocks and a grid of 1024 values).
+// number of runs (at most 256 blocks and a grid of 1024 values).
 // {v, v} for a constant series, {0, 0} for none.
 TInterval MedianInterval(const std::vector<double>& values, const TBootstrap& settings = {});
 
 // Percentile interval of RatioOfMedians(numerator, denominator): each
 // series is block-resampled as in MedianInterval, independently of the
-// other, and each pair of resampled medians gives one ratio.
+// other, and each pair of resampled medians gives one ratio. A block
+// length of 0 is chosen from its series (BlockLength).
 TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
                                  const std::vector<double>& denominator,
-                                 const TBootstrap& settings = {});
+                                 const TBootstrap& settings = {}, std::size_t numeratorBlock = 0,
+                                 std::size_t denominatorBlock = 0);
 
 enum class TMethod { Exact, Normal };
 
@@ -57,10 +61,10 @@ struct TMannWhitney {
   TMethod Method = TMethod::Exact;
 };
 
-// The medians of consecutive blocks of BlockLength(values) runs (the last
-// block takes the runs left over): nearly independent values that a rank
-// test can compare when the runs themselves are not independent.
-std::vector<double> BlockMedians(const std::vector<double>& values);
+// The medians of consecutive blocks of `length` runs (0: BlockLength(values);
+// the last block takes the runs left over): nearly independent values that
+// a rank test can compare when the runs themselves are not independent.
+std::vector<double> BlockMedians(const std::vector<double>& values, std::size_t length = 0);
 
 // The exact distribution of U is used when no two values of the pooled
 // samples are equal and it is cheap to count (kExactLimit pairs at most);

@@ -18,6 +18,9 @@ constexpr int kPlotHeight = 220;
 constexpr int kLineHeight = 16;
 constexpr int kMargin = 20;
 constexpr int kAxisWidth = 56;  // tick labels left of a plot
+// More runs than this are drawn as this many evenly spaced quantiles, so
+// that the picture stays small and quick to render at any run count.
+constexpr std::size_t kMaxDots = 300;
 
 const char* Colour(std::size_t result) { return kColours[result % std::size(kColours)]; }
 
@@ -104,7 +107,9 @@ void PanelHeader(std::ostream& out, const TCompareReport& report, std::size_t me
          ResultLabel(comparison.New) + ": " + Percent(row.ChangePercent()) + ", " +
              VerdictText(row.Verdict) + " (p " + PValue(row.Test.PValue) + ")",
          " fill=\"" + std::string(Colour(comparison.New)) + "\"" +
-             (row.Verdict == TVerdict::NoSignificantDifference ? "" : " font-weight=\"bold\""));
+             (row.Verdict == TVerdict::Faster || row.Verdict == TVerdict::Slower
+                  ? " font-weight=\"bold\""
+                  : ""));
   }
 }
 
@@ -119,15 +124,28 @@ void Axis(std::ostream& out, const TPanel& panel, const TScale& scale) {
   Line(out, panel.Left, panel.Top, panel.Left, bottom, "stroke=\"#888888\"");
 }
 
+// The times to draw: every run's, or kMaxDots quantiles of them (the
+// smallest and the largest among them).
+std::vector<double> Dots(const std::vector<double>& ms) {
+  if (ms.size() <= kMaxDots) return ms;
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<double> dots;
+  for (std::size_t k = 0; k < kMaxDots; ++k)
+    dots.push_back(sorted[k * (sorted.size() - 1) / (kMaxDots - 1)]);
+  return dots;
+}
+
 // One result's runs as dots, shifted sideways in a fixed pattern by run
 // number so equal times stay visible, and a bar at their median.
 void Runs(std::ostream& out, const std::vector<double>& ms, double centre, const TPanel& panel,
           const TScale& scale, const char* colour) {
   constexpr double kShift[] = {0, 6, -6, 12, -12};
   const double bottom = panel.Top + kPlotHeight;
-  for (std::size_t k = 0; k < ms.size(); ++k) {
+  const std::vector<double> dots = Dots(ms);
+  for (std::size_t k = 0; k < dots.size(); ++k) {
     const double x = centre + kShift[k % std::size(kShift)];
-    const double y = bottom - ms[k] / scale.Top * kPlotHeight;
+    const double y = bottom - dots[k] / scale.Top * kPlotHeight;
     out << "<circle cx=\"" << Fixed(x, 1) << "\" cy=\"" << Fixed(y, 1) << "\" r=\"3.5\" fill=\""
         << colour << "\" fill-opacity=\"0.6\"/>\n";
   }
@@ -159,9 +177,18 @@ void Panel(std::ostream& out, const TCompareReport& report, std::size_t measure)
   }
 }
 
+bool Summarised(const TCompareReport& report) {
+  for (const TResult& result : report.Results)
+    if (result.Measures.front().Ms.size() > kMaxDots) return true;
+  return false;
+}
+
 void Legend(std::ostream& out, const TCompareReport& report) {
   Text(out, kMargin, kMargin + 4,
-       "kolmira-bench compare: the time of every run (dot) and the median (bar), per phase",
+       Summarised(report) ? "kolmira-bench compare: the runs' times (" + std::to_string(kMaxDots) +
+                                " quantiles a result) and the median (bar), per phase"
+                          : "kolmira-bench compare: the time of every run (dot) and the median "
+                            "(bar), per phase",
        " font-weight=\"bold\" font-size=\"15\"");
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     const TResult& result = report.Results[i];
@@ -174,9 +201,10 @@ void Legend(std::ostream& out, const TCompareReport& report) {
              (i == 0 ? ", the base" : "") + ")");
   }
   Text(out, kMargin, kMargin + 4 + kLineHeight * (double(report.Results.size()) + 1.5),
-       "Changes are of the median against A; verdicts by the two-sided Mann-Whitney U test at "
-       "alpha " +
-           Short(report.Settings.Alpha) + ".",
+       "Changes are of the median against A; verdicts need the block-bootstrap interval to exclude "
+       "1, the rank test over blocks p < " +
+           Short(report.Settings.Alpha) + " and a change beyond " +
+           Short(report.Settings.ThresholdPercent) + " %.",
        " fill=\"#555555\"");
 }
 

@@ -42,6 +42,7 @@ std::string Runs(const TResult& result) {
 std::string About(const TResult& r) {
   std::vector<std::string> parts;
   if (r.MedianScore) parts.push_back("median score " + Fixed(*r.MedianScore, 0));
+  parts.push_back("precise " + Fixed(PreciseScore(Median(r.Measures.back().Ms)), 0));
   if (r.Program != "kolmira-bench") parts.push_back(r.Program);
   if (!r.Valid) parts.push_back("NOT VALID");
   if (r.InvalidRuns > 0)
@@ -131,25 +132,33 @@ void PrintMedians(std::ostream& out, const TCompareReport& report) {
   table.Print(out);
 }
 
+std::string Blocks(std::size_t blocks, std::size_t runs) {
+  return std::to_string(blocks) + "x" + std::to_string(runs);
+}
+
 void PrintComparison(std::ostream& out, const TCompareReport& report, const TComparison& c) {
   const std::string base = ResultLabel(0);
   const std::string next = ResultLabel(c.New);
   const int level = int(report.Settings.Bootstrap.Level * 100 + 0.5);
   out << '\n'
       << next << " against " << base << " (ratio " << next << "/" << base << " of the medians, its "
-      << level << " % bootstrap interval, and\nthe two-sided Mann-Whitney U test at alpha "
-      << report.Settings.Alpha << "):\n";
-  TTable table({true, false, false, false, false, true, true});
-  table.Add(
-      {"phase", "ratio", "change", std::to_string(level) + " % interval", "p", "test", "verdict"});
+      << level
+      << " % block-bootstrap interval, and\nthe two-sided Mann-Whitney U test over blocks of "
+      << "runs at alpha " << report.Settings.Alpha << "):\n";
+  TTable table({true, false, false, false, false, false, true, true});
+  table.Add({"phase", "ratio", "change", std::to_string(level) + " % interval",
+             "blocks " + next + " / " + base, "p", "test", "verdict"});
   for (const TMeasureComparison& row : c.Measures) {
     table.Add({row.Name, Fixed(row.Ratio, 3), Percent(row.ChangePercent()),
                Fixed(row.RatioInterval.Low, 3) + " .. " + Fixed(row.RatioInterval.High, 3),
+               Blocks(row.NewBlocks, row.NewBlockRuns) + " / " +
+                   Blocks(row.BaseBlocks, row.BaseBlockRuns),
                PValue(row.Test.PValue), MethodText(row.Test.Method), VerdictText(row.Verdict)});
   }
   table.Print(out);
   if (c.SmallestPValue >= report.Settings.Alpha) {
-    out << "  Note: with " << Runs(report.Results[c.New]) << " against " << Runs(report.Results[0])
+    const TMeasureComparison& total = c.Measures.back();
+    out << "  Note: with " << total.NewBlocks << " blocks of runs against " << total.BaseBlocks
         << " no p below " << PValue(c.SmallestPValue)
         << " is possible, so no difference can be significant at alpha " << report.Settings.Alpha
         << ": take more runs.\n";
@@ -157,7 +166,13 @@ void PrintComparison(std::ostream& out, const TCompareReport& report, const TCom
 }
 
 void PrintLegendAndGate(std::ostream& out, const TCompareReport& report) {
-  out << "\ntest: exact = the exact distribution of U (no tied times); normal = the normal\n"
+  out << "\nblocks: each file's runs cut into blocks of consecutive runs (count x runs),\n"
+         "longer when the runs drift (1 when they look independent). A verdict of\n"
+         "faster or slower needs the interval to exclude 1, p below alpha and a change\n"
+         "beyond the threshold ("
+      << report.Settings.ThresholdPercent
+      << " %); within threshold: all but the last.\n"
+         "test: exact = the exact distribution of U (no tied times); normal = the normal\n"
          "approximation with tie and continuity corrections.\n";
   for (const TComparison& c : report.Comparisons) {
     if (!c.SlowerBeyondThreshold) continue;

@@ -36,6 +36,7 @@ TEST(WriteError, AFullStandardOutputIsOneLineAndExitOne) {
       {{"--help"}, "kolmira-bench: cannot write the help to standard output"},
       {{"--version"}, "kolmira-bench: cannot write the version to standard output"},
       {{"compare", "--help"}, "kolmira-bench compare: cannot write the help to standard output"},
+      {{"system", "--help"}, "kolmira-bench system: cannot write the help to standard output"},
       {{"compare", result, result},
        "kolmira-bench compare: cannot write the report to standard output"},
       {{"compare", result, result, "--json"},

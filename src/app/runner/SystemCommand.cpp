@@ -18,6 +18,16 @@ namespace {
 
 constexpr auto kSampleTime = std::chrono::seconds(1);
 
+// 0 once what went to standard output is out; 1 after one line when it
+// would not go (a full disk, a closed pipe).
+int Written(const char* what) {
+  std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "kolmira-bench system: cannot write %s to standard output: %s\n", what,
+               std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 bool IsSystemCommand(int argc, const char* const* argv) {
@@ -33,7 +43,7 @@ int SystemMain(int argc, const char* const* argv) {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << cli.help();
-    return 0;
+    return Written("the help");
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "kolmira-bench system: %s (try --help)\n", error.what());
     return 2;
@@ -48,11 +58,7 @@ int SystemMain(int argc, const char* const* argv) {
   std::cout << (warning.empty() ? "No check found anything that would disturb a measurement."
                                 : "Warning: " + warning)
             << '\n';
-  std::cout.flush();
-  if (std::cout && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "kolmira-bench system: cannot write the report to standard output: %s\n",
-               std::strerror(errno));
-  return 1;
+  return Written("the report");
 }
 
 }  // namespace Runner

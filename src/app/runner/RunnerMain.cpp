@@ -25,9 +25,11 @@
 #include "app/Signals.h"
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
+#include "app/runner/EnvironmentProbe.h"
 #include "app/runner/Noise.h"
 #include "app/runner/Precision.h"
-#include "app/runner/Report.h"
 #include "app/runner/RunMeter.h"
 #include "app/runner/SystemCommand.h"
 #include "app/runner/SystemState.h"
@@ -212,7 +214,7 @@ std::string StopReason(const Runner::TRunRecord& record, kcl::TApplication& appl
 // Runs the warm-up and measured runs into `report`; false (after a line on
 // standard error) if one failed or the window was closed meanwhile.
 bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner::TRunMeter& meter,
-                 kcl::TApplication& application, Runner::TReport& report) {
+                 kcl::TApplication& application, Model::TSeries& report) {
   const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
   const std::int64_t startUs = Runner::NowUs();
   for (int i = 0; !series.Done(); ++i) {
@@ -235,11 +237,11 @@ bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner
 
 // Prints the report; false (after a line on standard error) if standard
 // output would not take it (a full disk, a closed pipe).
-bool Print(const TOptions& options, const Runner::TReport& report) {
+bool Print(const TOptions& options, const Model::TSeries& report) {
   if (options.Json) {
-    Runner::PrintJson(std::cout, report);
+    Model::PrintJson(std::cout, report);
   } else {
-    Runner::PrintText(std::cout, report);
+    Model::PrintText(std::cout, report);
   }
   std::cout.flush();
   if (std::cout && std::fflush(stdout) == 0) return true;
@@ -248,7 +250,7 @@ bool Print(const TOptions& options, const Runner::TReport& report) {
   return false;
 }
 
-std::vector<double> ElapsedTimes(const Runner::TReport& report) {
+std::vector<double> ElapsedTimes(const Model::TSeries& report) {
   std::vector<double> times;
   for (const Runner::TRunRecord& run : report.Runs)
     times.push_back(static_cast<double>(run.ElapsedUs));
@@ -264,7 +266,7 @@ int Main(const TOptions& options) {
   Unit1::Test->Show();
   application->ProcessMessages();
 
-  Runner::TReport report;
+  Model::TSeries report;
   report.Version = KOLMIRA_VERSION;
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";

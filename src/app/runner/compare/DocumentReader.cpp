@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/runner/RunRecord.h"
+#include "app/result/RunRecord.h"
 
 namespace Runner::Compare {
 namespace {
@@ -26,7 +26,7 @@ bool Wanted(const TPath& path) {
       return is({"runs", kElement, "elapsed_us"}) || is({"runs", kElement, "phases_us"}) ||
              is({"runs", kElement, "score"}) || is({"runs", kElement, "valid"});
     return path.size() == 4 && path[2] == "phases_us" &&
-           std::any_of(Unit1::kRunPhases.begin(), Unit1::kRunPhases.begin() + kPhaseCount,
+           std::any_of(Unit1::kRunPhases.begin(), Unit1::kRunPhases.begin() + Model::kPhaseCount,
                        [&](const auto& phase) { return path[3] == phase.Name; });
   }
   if (path[0] == "environment") {

@@ -6,7 +6,9 @@
 
 #include "app/io/InputFile.h"
 #include "app/io/Printable.h"
-#include "app/runner/RunRecord.h"
+#include "app/result/Keys.h"
+#include "app/result/RunRecord.h"
+#include "app/result/SeriesJson.h"
 #include "app/runner/compare/DocumentReader.h"
 #include "app/runner/compare/Statistics.h"
 
@@ -95,7 +97,7 @@ void ReadTimes(const std::string& path, const json& run, const std::string& wher
   const std::string within =
       ", more than the run's \"elapsed_us\" (" + std::to_string(elapsed) + ")";
   std::int64_t sum = 0;
-  for (std::size_t p = 0; p < kPhaseCount; ++p) {
+  for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
     const std::string name = Unit1::kRunPhases[p].Name;
     const std::int64_t us = Microseconds(path, phases, name, where + "phases_us: ");
     if (us > elapsed)
@@ -147,7 +149,7 @@ void CheckRuns(const std::string& path, const TDocument& document) {
 class TRunCollector {
  public:
   TRunCollector(const std::string& path, TResult& result) : Path(path), Result(result) {
-    for (std::size_t p = 0; p < kPhaseCount; ++p)
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
       result.Measures.push_back({Unit1::kRunPhases[p].Name, {}});
     result.Measures.push_back({"total", {}});
   }
@@ -196,12 +198,16 @@ TResult ParseResult(const std::string& path, const std::string& text) {
   CheckRuns(path, document);
   runs.Finish();
   ReadValidity(document.Root, result);
-  if (document.Root.contains("environment")) {
-    const json& environment = document.Root["environment"];
-    if (!environment.is_object()) Fail(path, "field \"environment\" is not an object");
-    if (const std::string bad = BadEnvironmentNumber(environment); !bad.empty())
-      Fail(path, App::Printable(bad));
-    result.Environment = EnvironmentOf(document.Root);
+  if (document.Root.contains(Model::Key::Environment)) {
+    Model::TEnvironment environment;
+    try {
+      environment = document.Root[Model::Key::Environment].get<Model::TEnvironment>();
+    } catch (const Model::TFormatError& error) {
+      Fail(path, App::Printable(error.what()));
+    }
+    const json& version = document.Root.value(Model::Key::Version, json());
+    result.Environment =
+        LabelsOf(environment, version.is_string() ? version.get<std::string>() : std::string());
   }
   return result;
 }

@@ -97,15 +97,6 @@ double NormalPValue(double u, std::size_t n, std::size_t m, double tieTerm) {
 
 }  // namespace
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const std::size_t half = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + half, values.end());
-  const double upper = values[half];
-  if (values.size() % 2 == 1) return upper;
-  return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
-}
-
 double RatioOfMedians(const std::vector<double>& numerator,
                       const std::vector<double>& denominator) {
   return Ratio(Median(numerator), Median(denominator));

@@ -7,19 +7,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/result/Summary.h"
+
 namespace Runner::Compare {
 
-// The middle value, or the mean of the two middle ones; 0 for no values.
-double Median(std::vector<double> values);
+// The median and the interval type are the result model's, which the
+// runner's report shares.
+using Model::Median;
+using Model::TInterval;
 
 // Median(numerator) / Median(denominator); +inf when only the denominator's
 // median is 0, and 1 when both are (no change).
 double RatioOfMedians(const std::vector<double>& numerator, const std::vector<double>& denominator);
-
-struct TInterval {
-  double Low = 0;
-  double High = 0;
-};
 
 struct TBootstrap {
   // Enough for the percentile interval's ends to within about 3 % of its

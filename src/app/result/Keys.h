@@ -9,81 +9,81 @@
 namespace Model::Key {
 
 // The document.
-inline constexpr const char* Program = "program";
-inline constexpr const char* Version = "version";
-inline constexpr const char* Display = "display";
-inline constexpr const char* WarmupRuns = "warmup_runs";
-inline constexpr const char* WarmupAutomatic = "warmup_automatic";
-inline constexpr const char* Valid = "valid";                     // also of a run
-inline constexpr const char* InvalidReasons = "invalid_reasons";  // also of a run
-inline constexpr const char* Environment = "environment";
-inline constexpr const char* Runs = "runs";  // also of "precision"
-inline constexpr const char* Summary = "summary";
-inline constexpr const char* Precision = "precision";
-inline constexpr const char* Noise = "noise";
+inline constexpr const char* kProgram = "program";
+inline constexpr const char* kVersion = "version";
+inline constexpr const char* kDisplay = "display";
+inline constexpr const char* kWarmupRuns = "warmup_runs";
+inline constexpr const char* kWarmupAutomatic = "warmup_automatic";
+inline constexpr const char* kValid = "valid";                     // also of a run
+inline constexpr const char* kInvalidReasons = "invalid_reasons";  // also of a run
+inline constexpr const char* kEnvironment = "environment";
+inline constexpr const char* kRuns = "runs";  // also of "precision"
+inline constexpr const char* kSummary = "summary";
+inline constexpr const char* kPrecision = "precision";
+inline constexpr const char* kNoise = "noise";
 
 // "environment".
-inline constexpr const char* XServer = "x_server";
-inline constexpr const char* Vendor = "vendor";
-inline constexpr const char* Release = "release";
-inline constexpr const char* Screen = "screen";
-inline constexpr const char* Width = "width";
-inline constexpr const char* Height = "height";
-inline constexpr const char* Depth = "depth";
-inline constexpr const char* WindowManager = "window_manager";
-inline constexpr const char* PixelsPerInch = "pixels_per_inch";
-inline constexpr const char* Font = "font";
-inline constexpr const char* Family = "family";
-inline constexpr const char* File = "file";
-inline constexpr const char* Cpu = "cpu";
-inline constexpr const char* CpuModel = "model";
-inline constexpr const char* Count = "count";
-inline constexpr const char* Kernel = "kernel";
-inline constexpr const char* TimeUtc = "time_utc";
+inline constexpr const char* kXServer = "x_server";
+inline constexpr const char* kVendor = "vendor";
+inline constexpr const char* kRelease = "release";
+inline constexpr const char* kScreen = "screen";
+inline constexpr const char* kWidth = "width";
+inline constexpr const char* kHeight = "height";
+inline constexpr const char* kDepth = "depth";
+inline constexpr const char* kWindowManager = "window_manager";
+inline constexpr const char* kPixelsPerInch = "pixels_per_inch";
+inline constexpr const char* kFont = "font";
+inline constexpr const char* kFamily = "family";
+inline constexpr const char* kFile = "file";
+inline constexpr const char* kCpu = "cpu";
+inline constexpr const char* kModel = "model";
+inline constexpr const char* kCount = "count";
+inline constexpr const char* kKernel = "kernel";
+inline constexpr const char* kTimeUtc = "time_utc";
 
 // An element of "runs"; "summary" has the last four too.
-inline constexpr const char* Run = "run";
-inline constexpr const char* Score = "score";
-inline constexpr const char* PreciseScore = "precise_score";  // also of "precision"
-inline constexpr const char* ElapsedTicksMs = "elapsed_ticks_ms";
-inline constexpr const char* ElapsedUs = "elapsed_us";
-inline constexpr const char* PhasesUs = "phases_us";
+inline constexpr const char* kRun = "run";
+inline constexpr const char* kScore = "score";
+inline constexpr const char* kPreciseScore = "precise_score";  // also of "precision"
+inline constexpr const char* kElapsedTicksMs = "elapsed_ticks_ms";
+inline constexpr const char* kElapsedUs = "elapsed_us";
+inline constexpr const char* kPhasesUs = "phases_us";
 
 // The statistics of one figure in "summary".
-inline constexpr const char* Median = "median";
-inline constexpr const char* Min = "min";
-inline constexpr const char* Max = "max";
-inline constexpr const char* Spread = "spread";
-inline constexpr const char* SpreadPercent = "spread_percent";
+inline constexpr const char* kMedian = "median";
+inline constexpr const char* kMin = "min";
+inline constexpr const char* kMax = "max";
+inline constexpr const char* kSpread = "spread";
+inline constexpr const char* kSpreadPercent = "spread_percent";
 
 // "precision".
-inline constexpr const char* GoalPercent = "goal_percent";
-inline constexpr const char* MaxTimeS = "max_time_s";
-inline constexpr const char* ReachedPercent = "reached_percent";
-inline constexpr const char* Reached = "reached";
-inline constexpr const char* StoppedOn = "stopped_on";
-inline constexpr const char* Seconds = "seconds";
-inline constexpr const char* MedianElapsedUs = "median_elapsed_us";
-inline constexpr const char* IntervalUs = "interval_us";
-inline constexpr const char* PreciseScoreInterval = "precise_score_interval";
-inline constexpr const char* Low = "low";
-inline constexpr const char* High = "high";
+inline constexpr const char* kGoalPercent = "goal_percent";
+inline constexpr const char* kMaxTimeS = "max_time_s";
+inline constexpr const char* kReachedPercent = "reached_percent";
+inline constexpr const char* kReached = "reached";
+inline constexpr const char* kStoppedOn = "stopped_on";
+inline constexpr const char* kSeconds = "seconds";
+inline constexpr const char* kMedianElapsedUs = "median_elapsed_us";
+inline constexpr const char* kIntervalUs = "interval_us";
+inline constexpr const char* kPreciseScoreInterval = "precise_score_interval";
+inline constexpr const char* kLow = "low";
+inline constexpr const char* kHigh = "high";
 // The values of "stopped_on", in the order of Model::TStop.
-inline constexpr const char* StopNames[] = {"runs", "precision", "time", "run_limit"};
+inline constexpr const char* kStopNames[] = {"runs", "precision", "time", "run_limit"};
 
 // "noise".
-inline constexpr const char* LoadAverageBefore = "load_average_before";
-inline constexpr const char* LoadAverageAfter = "load_average_after";
-inline constexpr const char* OneMinute = "1m";
-inline constexpr const char* FiveMinutes = "5m";
-inline constexpr const char* FifteenMinutes = "15m";
-inline constexpr const char* Governor = "governor";
-inline constexpr const char* Boost = "boost";
-inline constexpr const char* CpuCount = "cpu_count";
-inline constexpr const char* OtherProcessesCpuPercent = "other_processes_cpu_percent";
-inline constexpr const char* XServerPid = "x_server_pid";
-inline constexpr const char* VariationPercent = "variation_percent";
-inline constexpr const char* TrendPercent = "trend_percent";
-inline constexpr const char* Warning = "warning";
+inline constexpr const char* kLoadAverageBefore = "load_average_before";
+inline constexpr const char* kLoadAverageAfter = "load_average_after";
+inline constexpr const char* kOneMinute = "1m";
+inline constexpr const char* kFiveMinutes = "5m";
+inline constexpr const char* kFifteenMinutes = "15m";
+inline constexpr const char* kGovernor = "governor";
+inline constexpr const char* kBoost = "boost";
+inline constexpr const char* kCpuCount = "cpu_count";
+inline constexpr const char* kOtherProcessesCpuPercent = "other_processes_cpu_percent";
+inline constexpr const char* kXServerPid = "x_server_pid";
+inline constexpr const char* kVariationPercent = "variation_percent";
+inline constexpr const char* kTrendPercent = "trend_percent";
+inline constexpr const char* kWarning = "warning";
 
 }  // namespace Model::Key

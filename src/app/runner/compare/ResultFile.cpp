@@ -198,14 +198,14 @@ TResult ParseResult(const std::string& path, const std::string& text) {
   CheckRuns(path, document);
   runs.Finish();
   ReadValidity(document.Root, result);
-  if (document.Root.contains(Model::Key::Environment)) {
+  if (document.Root.contains(Model::Key::kEnvironment)) {
     Model::TEnvironment environment;
     try {
-      environment = document.Root[Model::Key::Environment].get<Model::TEnvironment>();
+      environment = document.Root[Model::Key::kEnvironment].get<Model::TEnvironment>();
     } catch (const Model::TFormatError& error) {
       Fail(path, App::Printable(error.what()));
     }
-    const json& version = document.Root.value(Model::Key::Version, json());
+    const json& version = document.Root.value(Model::Key::kVersion, json());
     result.Environment =
         LabelsOf(environment, version.is_string() ? version.get<std::string>() : std::string());
   }

@@ -31,13 +31,13 @@ enum class TNode : std::uint8_t {
   Phase,  // of "phases_us", its index from Unit1::kRunPhases
 };
 
-// What compare reads: under which key (nullptr: each element of a list) of
+// What compare reads: under which key (or as each element of a list) of
 // which node a value is which node. Every other value is skipped. Runs
 // (elements of "runs" that are a list) are read into TRunFields, the rest
 // into the document's tree.
 struct TEdge {
   TNode Parent;
-  const char* Key;
+  std::string_view Key;  // empty: each element of a list
   TNode Child;
 };
 constexpr TEdge kEdges[] = {
@@ -45,7 +45,7 @@ constexpr TEdge kEdges[] = {
     {TNode::Document, Key::kVersion, TNode::Kept},
     {TNode::Document, Key::kValid, TNode::Kept},
     {TNode::Document, Key::kInvalidReasons, TNode::InvalidReasons},
-    {TNode::InvalidReasons, nullptr, TNode::Kept},
+    {TNode::InvalidReasons, {}, TNode::Kept},
     {TNode::Document, Key::kEnvironment, TNode::Environment},
     {TNode::Environment, Key::kXServer, TNode::XServer},
     {TNode::XServer, Key::kVendor, TNode::Kept},
@@ -64,7 +64,7 @@ constexpr TEdge kEdges[] = {
     {TNode::Cpu, Key::kCount, TNode::Kept},
     {TNode::Environment, Key::kKernel, TNode::Kept},
     {TNode::Document, Key::kRuns, TNode::Runs},
-    {TNode::Runs, nullptr, TNode::Run},
+    {TNode::Runs, {}, TNode::Run},
     {TNode::Run, Key::kElapsedUs, TNode::ElapsedUs},
     {TNode::Run, Key::kPhasesUs, TNode::Phases},
     {TNode::Run, Key::kScore, TNode::Score},
@@ -84,7 +84,7 @@ TChild ChildOf(TNode parent, const std::string* key) {
   }
   for (const TEdge& edge : kEdges) {
     if (edge.Parent != parent) continue;
-    if (key == nullptr ? edge.Key == nullptr : edge.Key != nullptr && *key == edge.Key)
+    if (key == nullptr ? edge.Key.empty() : !edge.Key.empty() && *key == edge.Key)
       return {edge.Child};
   }
   return {};
@@ -268,6 +268,11 @@ class TReader : public nlohmann::json_sax<json> {
   }
 
   bool Open(bool list) {
+    if (Levels.size() >= kMaxDepth) {
+      Document.Error = "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
+                       " levels deep)";
+      return false;
+    }
     const TChild child = Child();
     TFrame frame;
     frame.List = list;

@@ -64,9 +64,15 @@ struct TDocument {
   std::size_t RunCount = 0;  // the elements of "runs"
   // Empty, or why the parse stopped, naming where: "not JSON (syntax error
   // at line 3, column 3)", "run 2: field \"elapsed_us\" is out of range
-  // (1e999)".
+  // (1e999)", "not a kolmira-bench result (nested more than 16 levels
+  // deep)".
   std::string Error;
 };
+
+// The runner's documents are four levels deep; one nested deeper than this
+// is not one of them, and the parse stops at its first level too many, so
+// it costs nothing to refuse.
+inline constexpr std::size_t kMaxDepth = 16;
 
 using TRunSink = std::function<void(std::size_t index, const TRunFields& run)>;
 

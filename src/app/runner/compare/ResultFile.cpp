@@ -20,10 +20,6 @@ using nlohmann::json;
 // replica, which prints its runs through the same report.
 constexpr const char* kPrograms[] = {"kolmira-bench", "kolmira-floor"};
 
-// The runner's documents are four levels deep; one far deeper is not one
-// of them, and would only cost memory.
-constexpr std::size_t kMaxDepth = 16;
-
 constexpr std::int64_t kMaxScore = 2147483647;  // the runner's score is 32 bits
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
@@ -31,31 +27,6 @@ constexpr std::int64_t kMaxScore = 2147483647;  // the runner's score is 32 bits
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// Whether brackets nest deeper than `limit` anywhere in `text`, strings
-// aside. Checked before parsing: the parser would build the whole nesting
-// (tens of bytes per level) before anything could look at it.
-bool NestedDeeperThan(const std::string& text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool inString = false;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    if (inString) {
-      if (c == '\\') {
-        ++k;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
 
 std::string ProgramOf(const std::string& path, const json& document) {
   const auto known = [](const json& name) {
@@ -192,10 +163,6 @@ class TRunCollector {
 TResult ParseResult(const std::string& path, const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos)
     Fail(path, "not JSON (the file is empty)");
-  if (NestedDeeperThan(text, kMaxDepth)) {
-    Fail(path, "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
-                   " levels deep)");
-  }
   TResult result;
   result.Path = path;
   TRunCollector runs(path, result);

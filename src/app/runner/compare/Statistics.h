@@ -20,6 +20,9 @@ using Model::TInterval;
 // median is 0, and 1 when both are (no change).
 double RatioOfMedians(const std::vector<double>& numerator, const std::vector<double>& denominator);
 
+// The same from medians already known.
+double RatioOf(double numeratorMedian, double denominatorMedian);
+
 struct TBootstrap {
   // Enough for the percentile interval's ends to within about 3 % of its
   // width; the cost is linear in it.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/result/Series.h"
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Statistics.h"
 
 namespace Runner {
 
@@ -41,13 +41,13 @@ bool WarmupSettled(const std::vector<double>& times);
 // the cost; the series stops on precision only once the full count agrees,
 // and the report's interval is always the full one.
 using TMedianInterval =
-    std::function<Compare::TInterval(const std::vector<double>& times, int resamples)>;
+    std::function<Model::TInterval(const std::vector<double>& times, int resamples)>;
 inline constexpr int kQuickResamples = 2000;
 inline constexpr int kFullResamples = 10000;
 
 // The precision of a median known to `interval`: its wider side, in percent
 // of the median.
-double HalfWidthPercent(const Compare::TInterval& interval, double median);
+double HalfWidthPercent(const Model::TInterval& interval, double median);
 
 struct TSeriesGoal {
   std::optional<int> Runs;  // exactly this many measured runs; none: to precision
@@ -93,7 +93,7 @@ class TSeriesControl {
   bool WarmupOver_ = false;
   std::vector<double> Times_;
   double Seconds_ = 0;
-  std::optional<Compare::TInterval> Latest_;
+  std::optional<Model::TInterval> Latest_;
   bool LatestFull_ = false;    // from kFullResamples
   std::size_t CheckedAt_ = 0;  // measured runs at the latest check
   std::optional<TStop> Stop_;

@@ -275,9 +275,9 @@ int Main(const TOptions& options) {
   const int serverPid = meter.GetDisplayInfo().ServerPid;
   const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
   Runner::TSeriesControl series(options.Goal, [](const std::vector<double>& times, int resamples) {
-    Runner::Compare::TBootstrap settings;
+    Model::TBootstrap settings;
     settings.Resamples = resamples;
-    return Runner::Compare::MedianInterval(times, settings);
+    return Model::MedianInterval(times, settings);
   });
   if (!MeasureRuns(options, series, meter, *application, report)) return kRunFailed;
   const Runner::TSystemSample after = Runner::SampleSystem(serverPid);

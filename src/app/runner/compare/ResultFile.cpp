@@ -9,8 +9,8 @@
 #include "app/result/Keys.h"
 #include "app/result/RunRecord.h"
 #include "app/result/SeriesJson.h"
+#include "app/result/Statistics.h"
 #include "app/runner/compare/DocumentReader.h"
-#include "app/runner/compare/Statistics.h"
 
 namespace Runner::Compare {
 namespace {
@@ -150,7 +150,7 @@ class TRunCollector {
   }
   void Finish() {
     if (!FirstError.empty()) throw TResultError(FirstError);
-    if (Scores.size() == Runs) Result.MedianScore = Median(Scores);
+    if (Scores.size() == Runs) Result.MedianScore = Model::Median(Scores);
   }
 
  private:

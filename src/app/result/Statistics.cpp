@@ -1,13 +1,13 @@
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Statistics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 
-#include "app/runner/compare/BlockBootstrap.h"
+#include "app/result/BlockBootstrap.h"
 
-namespace Runner::Compare {
+namespace Model {
 namespace {
 
 // Linear interpolation between the closest ranks of sorted values.
@@ -166,4 +166,4 @@ double SmallestPValue(std::size_t n, std::size_t m) {
   return std::min(1.0, 2 / arrangements);
 }
 
-}  // namespace Runner::Compare
+}  // namespace Model

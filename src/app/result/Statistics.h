@@ -1,7 +1,7 @@
-// The statistics `kolmira-bench compare` rests on: medians, block-bootstrap
-// intervals of a median and of the ratio of two medians, and the
-// Mann-Whitney U test. Pure functions of their inputs, so they are tested
-// against reference values.
+// The statistics of results, beyond a series' summary (Summary.h): the
+// block-bootstrap intervals of a median (the runner's precision) and of the
+// ratio of two medians, and the Mann-Whitney U test (compare). Pure functions of their inputs, so
+// they are tested against reference values.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,7 @@
 
 #include "app/result/Summary.h"
 
-namespace Runner::Compare {
-
-// The median and the interval type are the result model's, which the
-// runner's report shares.
-using Model::Median;
-using Model::TInterval;
+namespace Model {
 
 // Median(numerator) / Median(denominator); +inf when only the denominator's
 // median is 0, and 1 when both are (no change).
@@ -79,4 +74,4 @@ TMannWhitney MannWhitneyU(const std::vector<double>& x, const std::vector<double
 // (both at the extremes, no ties): below alpha, or no test can succeed.
 double SmallestPValue(std::size_t n, std::size_t m);
 
-}  // namespace Runner::Compare
+}  // namespace Model

@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/x11/FontOwners.h"
 #include "system/x11/HandleTable.h"
 #include "system/x11/HeldKeys.h"
 
@@ -341,18 +342,20 @@ class Backend final : public System {
   std::string AnnouncedManagerName();  // empty: none announces itself
 
   // Text.cpp
-  // The font fontconfig picks for `font` (the caller destroys it), or null.
-  FcPattern* MatchFont(const LogFont& font);
+  // The font fontconfig picks for `font`, or null.
+  OwnedPattern MatchFont(const LogFont& font);
+  XftFont* FontOf(FontId id, const char* call) { return fonts_.Get(id, call).get(); }
   XftDraw* TextDraw(DcRecord& dc);
   XftColor TextColour(Color colour) const;
 
+  // First: the connection outlives every record that holds its resources.
   X11Display display_;
   HandleTable<WindowId, WindowRecord> windows_;
   std::unordered_map<::Window, WindowId> byXid_;
   HandleTable<DcId, DcRecord> dcs_;
   HandleTable<PenId, PenRecord> pens_;
   HandleTable<BrushId, BrushRecord> brushes_;
-  HandleTable<FontId, XftFont*> fonts_;
+  HandleTable<FontId, OwnedFont> fonts_;
   HandleTable<IconId, IconRecord> icons_;
   PenRecord stockPen_;
   BrushRecord stockBrush_;

@@ -90,7 +90,7 @@ DisplayInfo Backend::GetDisplayInfo() {
 }
 
 std::string Backend::GetFontFile(FontId id) {
-  XftFont* font = fonts_.Get(id, "GetFontFile: unknown font handle");
+  XftFont* font = FontOf(id, "GetFontFile: unknown font handle");
   FcChar8* file = nullptr;
   if (FcPatternGetString(font->pattern, FC_FILE, 0, &file) != FcResultMatch) return {};
   return reinterpret_cast<const char*>(file);

@@ -55,7 +55,7 @@ Backend::~Backend() {
 
 WindowId Backend::Track(WindowRecord record) {
   const ::Window xid = record.Xid;
-  const WindowId id = windows_.Add(std::move(record));
+  const WindowId id = windows_.Add(record);
   byXid_[xid] = id;
   return id;
 }

@@ -64,7 +64,7 @@ int ServerPid(Display* display) {
 // EWMH (twm) sets none of it, but it still holds the root's redirect, so it
 // is reported unnamed rather than as none.
 std::string Backend::WindowManagerName() {
-  const std::string name = AnnouncedManagerName();
+  std::string name = AnnouncedManagerName();
   if (!name.empty()) return name;
   return RootIsRedirected(X(), display_.Root()) ? std::string(kUnannouncedManager) : std::string();
 }

@@ -5,7 +5,8 @@
 // The frame is the client's ancestor that is a child of the root (a manager
 // may nest the client deeper: a frame, then a parent inside it). The outer
 // corner is the frame's corner, or the client's own while no frame holds it;
-// Frame (the extents) gives the first from the client's root position.
+// WindowRecord::Frame, the extents, turns the client's root position into
+// the frame's corner.
 #include <algorithm>
 #include <optional>
 

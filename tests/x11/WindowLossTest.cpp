@@ -1,9 +1,10 @@
 // A window destroyed by another client: `kolmira` ends with 0 and says
 // nothing, idle or mid-run, whether the window is destroyed (xdotool
 // windowclose) or its connection killed (xdotool windowkill), or its Start
-// button or its group leader is destroyed; the backend
-// under a recording end policy notes the loss, from the event or from the
-// error of a request that named the window, and sends nothing more for it.
+// button or its group leader is destroyed. The backend itself only
+// reports the loss, from the event or from the error of a request that
+// named the window: once as an event, in its health record, and it sends
+// nothing more for the window.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -107,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Ending, PartLossTest,
                                   (std::get<1>(info.param) == When::Idle ? "Idle" : "MidRun");
                          });
 
-// The backend with a policy that only records the loss, as a harness that
-// decides for itself would use it.
+// The backend alone, with a client of the test's own to destroy its windows.
 class BackendLossFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(false); }

@@ -34,8 +34,7 @@ History::TPageValue Value(std::mt19937_64& random, double level) {
   return {median, median - half, median + half};
 }
 
-History::TPageMachine Machine(std::size_t number, const Options& options,
-                              std::mt19937_64& random) {
+History::TPageMachine Machine(std::size_t number, const Options& options, std::mt19937_64& random) {
   History::TPageMachine machine;
   machine.Key = "m" + std::to_string(4096 + 977 * number).substr(0, 4) + "c3e";
   machine.Environment = {{"cpu", "Example CPU " + std::to_string(number + 1) + " @ 3.0GHz, 8"},
@@ -50,7 +49,7 @@ History::TPageMachine Machine(std::size_t number, const Options& options,
   const char* labels[] = {"mesa 23.3", "mesa 24.0", "mesa 24.1 <rc>", "mesa 24.2"};
   for (std::size_t i = 0; i < n; ++i) {
     History::TPageSeries s;
-    char id[40];
+    char id[64];
     std::snprintf(id, sizeof id, "%08zx-4a1b-4c2d-8e3f-%012zx", number * 100000 + i, i * 7919);
     s.Id = id;
     char time[32];
@@ -93,10 +92,11 @@ int main(int argc, char** argv) {
   const std::string page = History::HistoryPageHtml(input);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu machine keys x %zu series, %zu phases: %zu bytes (%.1f kB per series), %.1f ms\n",
-              options.machines, options.series, kPhaseNames.size(), page.size(),
-              page.size() / 1000.0 / double(std::max<std::size_t>(1, options.machines * options.series)),
-              ms);
+  std::printf(
+      "%zu machine keys x %zu series, %zu phases: %zu bytes (%.1f kB per series), %.1f ms\n",
+      options.machines, options.series, kPhaseNames.size(), page.size(),
+      page.size() / 1000.0 / double(std::max<std::size_t>(1, options.machines * options.series)),
+      ms);
   if (!options.out.empty()) History::WriteHistoryPage(options.out, input);
   return 0;
 }

@@ -74,10 +74,10 @@ TBrowserRun OpenPage(const std::string& chromium, const std::string& page, const
   const std::string command =
       "timeout --kill-after=5 60 " + Quoted(chromium) +
       " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
-      Quoted(dir + "/profile") + " --enable-logging=stderr --v=0 --window-size=" +
-      std::to_string(width) + "," + std::to_string(height) +
-      " --screenshot=" + Quoted(run.Screenshot) + " --dump-dom " + Quoted("file://" + page) +
-      " >" + Quoted(dom) + " 2>" + Quoted(log) + " </dev/null";
+      Quoted(dir + "/profile") +
+      " --enable-logging=stderr --v=0 --window-size=" + std::to_string(width) + "," +
+      std::to_string(height) + " --screenshot=" + Quoted(run.Screenshot) + " --dump-dom " +
+      Quoted("file://" + page) + " >" + Quoted(dom) + " 2>" + Quoted(log) + " </dev/null";
   const int status = std::system(command.c_str());
   run.Status = status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   run.Dom = ReadAll(dom);

@@ -28,9 +28,9 @@ class TTempDir {
 };
 
 struct TBrowserRun {
-  int Status = -1;  // chromium's exit status (124: killed by the timeout)
-  std::string Dom;  // --dump-dom: the document as the browser parsed it
-  std::string Log;  // its stderr with --enable-logging=stderr
+  int Status = -1;         // chromium's exit status (124: killed by the timeout)
+  std::string Dom;         // --dump-dom: the document as the browser parsed it
+  std::string Log;         // its stderr with --enable-logging=stderr
   std::string Screenshot;  // the PNG's path
   // What the browser said about the page itself: each console message
   // (the page has no script, so any is an error: a blocked fetch, a

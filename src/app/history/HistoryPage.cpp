@@ -46,17 +46,15 @@ void Check(const TPageInput& input) {
   for (const TPageMachine& machine : input.Machines) {
     for (const TPageSeries& series : machine.Series) {
       if (series.Phases.size() != input.PhaseNames.size())
-        throw std::invalid_argument("machine key " + machine.Key + ", series " + series.Id +
-                                    ": " + std::to_string(series.Phases.size()) +
-                                    " phase values for " +
+        throw std::invalid_argument("machine key " + machine.Key + ", series " + series.Id + ": " +
+                                    std::to_string(series.Phases.size()) + " phase values for " +
                                     std::to_string(input.PhaseNames.size()) + " phases");
     }
     for (const TEnvironmentChange& change : machine.Changes) {
       if (change.Index >= machine.Series.size())
-        throw std::invalid_argument("machine key " + machine.Key +
-                                    ": an environment change at series #" +
-                                    std::to_string(change.Index + 1) + " of " +
-                                    std::to_string(machine.Series.size()));
+        throw std::invalid_argument(
+            "machine key " + machine.Key + ": an environment change at series #" +
+            std::to_string(change.Index + 1) + " of " + std::to_string(machine.Series.size()));
     }
   }
 }

@@ -65,8 +65,7 @@ std::string At(double x, double y) { return Coordinate(x) + " " + Coordinate(y);
 
 void AppendAxes(std::string& out, const TScale& scale, std::size_t count) {
   out += "<rect class=\"plot\" x=\"" + Coordinate(kLeft) + "\" y=\"" + Coordinate(kTop) +
-         "\" width=\"" + Coordinate(kPlotWidth) + "\" height=\"" + Coordinate(kPlotHeight) +
-         "\"/>";
+         "\" width=\"" + Coordinate(kPlotWidth) + "\" height=\"" + Coordinate(kPlotHeight) + "\"/>";
   const double spacing = NiceSpacing(scale.High() - scale.Low(), 4);
   const int decimals = DecimalsFor(spacing);
   std::string grid;
@@ -74,8 +73,8 @@ void AppendAxes(std::string& out, const TScale& scale, std::size_t count) {
   for (double v = std::ceil(scale.Low() / spacing) * spacing; v <= scale.High(); v += spacing) {
     const double y = scale.Y(v);
     grid += "M" + At(kLeft, y) + "H" + Coordinate(kLeft + kPlotWidth);
-    labels += "<text class=\"tick\" x=\"" + Coordinate(kLeft - 6) + "\" y=\"" +
-              Coordinate(y + 4) + "\" text-anchor=\"end\">" + Figure(v, decimals) + "</text>";
+    labels += "<text class=\"tick\" x=\"" + Coordinate(kLeft - 6) + "\" y=\"" + Coordinate(y + 4) +
+              "\" text-anchor=\"end\">" + Figure(v, decimals) + "</text>";
   }
   const auto every = std::size_t(std::max(1.0, NiceSpacing(double(count), 8)));
   for (std::size_t n = 1; n <= count; n += (n == 1 && every > 1 ? every - 1 : every)) {
@@ -142,8 +141,9 @@ void AppendSteps(std::string& out, const std::vector<TStep>& steps, const TChart
     const double x = scale.Boundary(step.Index);
     const std::string change = PercentChange(step.ChangePercent);
     out += "<g class=\"step\">" + VerticalAt(x) + "<text x=\"" + Coordinate(x) + "\" y=\"" +
-           Coordinate(kTop - 6) + "\" text-anchor=\"middle\">" + change + "</text><title>step at #" +
-           std::to_string(step.Index + 1) + ": " + Figure(step.Before, chart.Decimals) + " \xe2\x86\x92 " +
+           Coordinate(kTop - 6) + "\" text-anchor=\"middle\">" + change +
+           "</text><title>step at #" + std::to_string(step.Index + 1) + ": " +
+           Figure(step.Before, chart.Decimals) + " \xe2\x86\x92 " +
            Figure(step.After, chart.Decimals) + " " + chart.Unit + " (" + change + ")</title></g>";
   }
 }
@@ -155,8 +155,9 @@ std::string PointTitle(const TChartPoint& point, const TPageMachine& machine,
   if (HasInterval(v))
     value += " [" + Figure(v.Low, chart.Decimals) + ", " + Figure(v.High, chart.Decimals) + "]";
   if (point.First != point.Last) {
-    return "#" + std::to_string(point.First + 1) + "\xe2\x80\x93#" + std::to_string(point.Last + 1) +
-           ": median " + value + ", " + std::to_string(point.Invalid) + " invalid";
+    return "#" + std::to_string(point.First + 1) + "\xe2\x80\x93#" +
+           std::to_string(point.Last + 1) + ": median " + value + ", " +
+           std::to_string(point.Invalid) + " invalid";
   }
   const TPageSeries& series = machine.Series[point.First];
   std::string title = "#" + std::to_string(point.First + 1) + " " + HtmlText(series.Time);

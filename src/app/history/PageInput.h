@@ -55,10 +55,10 @@ struct TEnvironmentField {
 };
 
 struct TPageMachine {
-  std::string Key;                              // the machine key, as `history` shows it
-  std::vector<TEnvironmentField> Environment;   // the key's fields, for the heading
-  std::vector<TPageSeries> Series;              // oldest first
-  std::vector<TEnvironmentChange> Changes;      // in time order, Index < Series.size()
+  std::string Key;                             // the machine key, as `history` shows it
+  std::vector<TEnvironmentField> Environment;  // the key's fields, for the heading
+  std::vector<TPageSeries> Series;             // oldest first
+  std::vector<TEnvironmentChange> Changes;     // in time order, Index < Series.size()
 };
 
 struct TPageInput {

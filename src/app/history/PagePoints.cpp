@@ -60,8 +60,9 @@ std::vector<TChartPoint> ChartPoints(const std::vector<TPageValue>& values,
   std::vector<std::size_t> known;
   for (std::size_t i = 0; i < series.size(); ++i)
     if (std::isfinite(values[i].Median)) known.push_back(i);
-  const std::size_t groupSize = std::max<std::size_t>(
-      1, (known.size() + std::max<std::size_t>(maxPoints, 1) - 1) / std::max<std::size_t>(maxPoints, 1));
+  const std::size_t groupSize =
+      std::max<std::size_t>(1, (known.size() + std::max<std::size_t>(maxPoints, 1) - 1) /
+                                   std::max<std::size_t>(maxPoints, 1));
   std::vector<TChartPoint> points;
   for (std::size_t from = 0; from < known.size(); from += groupSize) {
     const std::size_t to = std::min(known.size(), from + groupSize);
@@ -78,8 +79,8 @@ std::vector<TStep> SeriesSteps(const std::vector<TPageValue>& values,
     if (!series[i].Valid || !std::isfinite(values[i].Median)) continue;
     fitted.push_back(i);
     const bool interval = HasInterval(values[i]);
-    points.push_back({values[i].Median, interval ? values[i].Low : kNaN,
-                      interval ? values[i].High : kNaN});
+    points.push_back(
+        {values[i].Median, interval ? values[i].Low : kNaN, interval ? values[i].High : kNaN});
   }
   std::vector<TStep> steps = FindSteps(points).Steps;
   for (TStep& step : steps) step.Index = fitted[step.Index];

@@ -130,9 +130,11 @@ TEST_F(HistoryPageBrowser, DrawsEveryChartAndLogsNothing) {
   }
   EXPECT_NE(charts[0].find("+20.0 %"), std::string::npos) << "the score's step, labelled";
   EXPECT_NE(charts[1].find("-16.7 %"), std::string::npos) << "ellipses' step, labelled";
-  // One table row per series (and one heading row per table); the hostile
-  // texts stayed text.
-  EXPECT_EQ(Occurrences(run.Dom, "<tr"), 38u + 2u);
+  // One table row per series (each with its id's cell), a link to each
+  // machine key; the hostile texts stayed text.
+  EXPECT_EQ(Occurrences(run.Dom, "<td>series-a-"), 30u);
+  EXPECT_EQ(Occurrences(run.Dom, "<td>series-b-"), 8u);
+  EXPECT_EQ(Occurrences(run.Dom, "<a href=\"#machine-"), 2u);
   EXPECT_EQ(Occurrences(run.Dom, "<tr class=\"invalid\""), 2u);
   EXPECT_EQ(Occurrences(run.Dom, "<script"), 0u);
   EXPECT_EQ(Occurrences(run.Dom, "<img"), 0u);

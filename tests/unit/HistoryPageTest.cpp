@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,7 +27,6 @@ namespace {
 using History::TPageSeries;
 using History::TPageValue;
 using testing::HasSubstr;
-using testing::Not;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -147,26 +147,42 @@ TEST(HistoryPage, RefusesSeriesThatDoNotFitTheirMachine) {
   }
 }
 
+// 1,000 series as one machine key (drawn in groups) and as four of 250
+// (every series drawn).
 TEST(HistoryPage, FetchesNothingAndKeepsAThousandSeriesUnderAMegabyte) {
-  std::vector<TPageSeries> series = Levels(1000, 600, 5);
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    char id[64];
-    std::snprintf(id, sizeof id, "%08zx-4a1b-4c2d-8e3f-%012zx", i, i * 7919);
-    series[i].Id = id;
-    series[i].Time = "2026-12-19T04:00:00Z";
-    series[i].Label = "mesa 24." + std::to_string(i / 50);
-    series[i].Runs = 10;
-    series[i].Valid = i % 13 != 0;
-    if (!series[i].Valid) series[i].Reasons = {"the window was covered at the start"};
+  for (std::size_t machines : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(machines) + " machine keys");
+    const std::size_t count = 1000 / machines;
+    History::TPageInput input = OneMachine({}, 5);
+    input.Machines.clear();
+    for (std::size_t m = 0; m < machines; ++m) {
+      std::vector<TPageSeries> series = Levels(count, count * 3 / 5, 5);
+      for (std::size_t i = 0; i < series.size(); ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "%08zx-4a1b-4c2d-8e3f-%012zx", m, i * 7919);
+        series[i].Id = id;
+        series[i].Time = "2026-12-19T04:00:00Z";
+        series[i].Label = "mesa 24." + std::to_string(i / 50);
+        series[i].Runs = 10;
+        series[i].Valid = i % 13 != 0;
+        if (!series[i].Valid) series[i].Reasons = {"the window was covered at the start"};
+      }
+      History::TPageMachine machine;
+      machine.Key = "k3y" + std::to_string(m);
+      machine.Environment = {{"cpu", "Example CPU @ 3.0GHz, 8"}, {"screen", "1920x1080x24"}};
+      machine.Series = series;
+      machine.Changes = {{count / 3, {{"kernel", "6.1.0-27-amd64", "6.1.0-28-amd64"}}}};
+      input.Machines.push_back(machine);
+    }
+    const std::string page = History::HistoryPageHtml(input);
+    EXPECT_LT(page.size(), 1000000u);
+    // (find, not a matcher: a failure must not print a megabyte)
+    EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+    for (const char* fetch : {"src=", "url(", "@import", "<script", "<link"})
+      EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
+    EXPECT_FALSE(std::regex_search(page, std::regex("href=\"[^#]"))) << "links within the page";
+    EXPECT_NE(page.find("<g class=\"step\">"), std::string::npos) << "the step, marked";
   }
-  History::TPageInput input = OneMachine(series, 5);
-  input.Machines[0].Changes = {{300, {{"kernel", "6.1.0-27-amd64", "6.1.0-28-amd64"}}}};
-  const std::string page = History::HistoryPageHtml(input);
-  EXPECT_LT(page.size(), 1000000u);
-  EXPECT_THAT(page, HasSubstr("default-src 'none'"));
-  for (const char* fetch : {"src=", "href=", "url(", "@import", "<script", "<link"})
-    EXPECT_THAT(page, Not(HasSubstr(fetch))) << fetch;
-  EXPECT_THAT(page, HasSubstr("+10.0 %")) << "the score's step";
 }
 
 TEST(HistoryPage, WritesThePageWholeOrNotAtAll) {

@@ -26,7 +26,7 @@ svg .grid{stroke:#e2e2e2;fill:none}
 svg .tick{font-size:11px;fill:#555}
 svg .band{fill:#bcd4ee;stroke:none}
 svg .line{fill:none;stroke:#1f5fa8;stroke-width:1}
-svg .pt{fill:#1f5fa8;stroke:#1f5fa8;stroke-width:1.5}
+svg .pt{r:3.5px;fill:#1f5fa8;stroke:#1f5fa8;stroke-width:1.5}
 svg .pt.hollow{fill:#fff}
 svg .step line{stroke:#c0392b;stroke-width:1.5;stroke-dasharray:5 3}
 svg .step text{font-size:11px;font-weight:bold;fill:#c0392b}
@@ -34,11 +34,13 @@ svg .env line{stroke:#777;stroke-dasharray:2 2}
 svg .env text{font-size:10px;fill:#777}
 svg .tag path{stroke:#2a7f3f;stroke-width:2}
 svg .tag text{font-size:11px;fill:#2a7f3f}
-table.series{border-collapse:collapse;margin-top:12px;font-size:12px}
-table.series th,table.series td{border:1px solid #ddd;padding:2px 6px;vertical-align:top}
-table.series th{background:#eee}
-table.series td.n{text-align:right;font-variant-numeric:tabular-nums}
-table.series td.id{font-family:monospace;font-size:11px}
+table.series,table.index{border-collapse:collapse;margin-top:12px;font-size:12px}
+table.series th,table.series td,table.index th,table.index td{border:1px solid #ddd;padding:2px 6px;vertical-align:top}
+table.series th,table.index th{background:#eee}
+table.series td,table.index td.n{text-align:right;font-variant-numeric:tabular-nums}
+table.series td:nth-child(-n+4),table.series td:nth-last-child(-n+3){text-align:left}
+table.series td:nth-child(3){font-family:monospace;font-size:11px}
+table.series td{white-space:nowrap}
 table.series tr.invalid{color:#888;font-style:italic}
 )";
 
@@ -75,7 +77,28 @@ void AppendIntro(std::string& out, const TPageInput& input) {
          "changes of the environment; green ticks are new labels. A history of more than " +
          std::to_string(kMaxChartPoints) +
          " series is drawn in groups of consecutive series, each point the median of its "
-         "group's medians; the tooltips and the table give every series.</p>";
+         "group's medians; the score's tooltips and the table give every series.</p>";
+}
+
+// The machine keys at the top, each a link to its section.
+void AppendIndex(std::string& out, const TPageInput& input) {
+  if (input.Machines.empty()) return;
+  out +=
+      "<table class=\"index\"><thead><tr><th>machine key</th><th>series</th>"
+      "<th>newest</th><th>its score</th></tr></thead><tbody>";
+  for (std::size_t i = 0; i < input.Machines.size(); ++i) {
+    const TPageMachine& machine = input.Machines[i];
+    out += "<tr><td><a href=\"#machine-" + std::to_string(i + 1) + "\">" + HtmlText(machine.Key) +
+           "</a></td><td class=\"n\">" + std::to_string(machine.Series.size()) + "</td>";
+    if (machine.Series.empty()) {
+      out += "<td></td><td></td></tr>";
+      continue;
+    }
+    const TPageSeries& newest = machine.Series.back();
+    out += "<td>" + HtmlText(newest.Time) + "</td><td class=\"n\">" +
+           Figure(newest.Score.Median, 0) + "</td></tr>";
+  }
+  out += "</tbody></table>";
 }
 
 void AppendHeading(std::string& out, const TPageMachine& machine, std::size_t number) {
@@ -91,7 +114,7 @@ TChartSpec Chart(const TPageMachine& machine, const std::string& name, int phase
   chart.Name = name;
   chart.Unit = phase < 0 ? "pts" : "ms";
   chart.Decimals = phase < 0 ? 0 : 1;
-  chart.ShowLabels = phase < 0;
+  chart.Detailed = phase < 0;
   for (const TPageSeries& series : machine.Series)
     chart.Values.push_back(phase < 0 ? series.Score : series.Phases[std::size_t(phase)]);
   return chart;
@@ -129,6 +152,7 @@ std::string HistoryPageHtml(const TPageInput& input) {
   out += kStyle;
   out += "</style></head><body>";
   AppendIntro(out, input);
+  AppendIndex(out, input);
   if (input.Machines.empty()) out += "<p>No series stored yet.</p>";
   for (std::size_t i = 0; i < input.Machines.size(); ++i)
     AppendMachine(out, input.Machines[i], input.PhaseNames, i + 1);

@@ -172,8 +172,8 @@ void AppendPoints(std::string& out, const std::vector<TChartPoint>& points,
   for (const TChartPoint& p : points) {
     out += std::string("<circle class=\"") + (p.Hollow ? "pt hollow" : "pt") + "\" cx=\"" +
            Coordinate(scale.X((p.First + p.Last) / 2.0)) + "\" cy=\"" +
-           Coordinate(scale.Y(p.Value.Median)) + "\" r=\"3.5\"><title>" +
-           PointTitle(p, machine, chart) + "</title></circle>";
+           Coordinate(scale.Y(p.Value.Median)) + "\"";
+    out += chart.Detailed ? "><title>" + PointTitle(p, machine, chart) + "</title></circle>" : "/>";
   }
 }
 
@@ -229,7 +229,7 @@ void AppendChart(std::string& out, const TPageMachine& machine, const TChartSpec
   AppendChanges(out, machine, scale);
   AppendSteps(out, steps, chart, scale);
   AppendPoints(out, points, machine, chart, scale);
-  if (chart.ShowLabels) AppendTags(out, machine, scale);
+  if (chart.Detailed) AppendTags(out, machine, scale);
   out += "</svg>";
 }
 

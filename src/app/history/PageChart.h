@@ -2,7 +2,7 @@
 // the x axis per series, oldest left), each point its median with the band
 // of its 95 % interval, invalid series hollow, the steps found marked with
 // their change, environment changes and (on the score's chart) labels
-// marked, and every point's details in its tooltip.
+// marked, and (on the score's chart) every point's details in its tooltip.
 //
 // The chart is an inline <svg class="chart"> styled by the page's CSS; its
 // points are <circle class="pt"> (and "pt hollow"), its steps <g
@@ -22,7 +22,10 @@ struct TChartSpec {
   std::string Name;  // "score", or the phase's name
   std::string Unit;  // "pts", "ms"
   int Decimals = 0;
-  bool ShowLabels = false;
+  // The labels marked and each point's details in its tooltip: on the
+  // score's chart; the phases' charts leave them to the table, which keeps
+  // the page small.
+  bool Detailed = false;
   std::vector<TPageValue> Values;  // one per series of the machine
 };
 

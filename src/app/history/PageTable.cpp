@@ -6,10 +6,9 @@
 namespace History {
 namespace {
 
-std::string Cell(const std::string& html, const char* cssClass = nullptr) {
-  return cssClass ? "<td class=\"" + std::string(cssClass) + "\">" + html + "</td>"
-                  : "<td>" + html + "</td>";
-}
+// The page's CSS aligns the columns by their place: a class per cell would
+// cost a tenth of the page.
+std::string Cell(const std::string& html) { return "<td>" + html + "</td>"; }
 
 std::string Interval(const TPageValue& value, int decimals) {
   if (!HasInterval(value)) return "-";
@@ -63,10 +62,10 @@ void AppendSeriesTable(std::string& out, const TPageMachine& machine,
   for (std::size_t i = machine.Series.size(); i-- > 0;) {
     const TPageSeries& s = machine.Series[i];
     out += s.Valid ? "<tr>" : "<tr class=\"invalid\">";
-    out += Cell(std::to_string(i + 1), "n") + Cell(HtmlText(s.Time)) + Cell(HtmlText(s.Id), "id") +
-           Cell(HtmlText(s.Label)) + Cell(std::to_string(s.Runs), "n") +
-           Cell(Figure(s.Score.Median, 0), "n") + Cell(Interval(s.Score, 0), "n");
-    for (const TPageValue& phase : s.Phases) out += Cell(Figure(phase.Median, 1), "n");
+    out += Cell(std::to_string(i + 1)) + Cell(HtmlText(s.Time)) + Cell(HtmlText(s.Id)) +
+           Cell(HtmlText(s.Label)) + Cell(std::to_string(s.Runs)) +
+           Cell(Figure(s.Score.Median, 0)) + Cell(Interval(s.Score, 0));
+    for (const TPageValue& phase : s.Phases) out += Cell(Figure(phase.Median, 1));
     out += Cell(Validity(s)) + Cell(StepsAt(i, steps)) + Cell(ChangesAt(i, machine)) + "</tr>";
   }
   out += "</tbody></table>";

@@ -52,7 +52,7 @@ std::string PercentChange(double percent) {
 
 std::string Coordinate(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
+  std::snprintf(text, sizeof text, "%.0f", value);
   return text;
 }
 

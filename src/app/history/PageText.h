@@ -18,7 +18,8 @@ std::string Figure(double value, int decimals);
 // A change in percent with its sign and one decimal: "+5.2 %", "-0.4 %".
 std::string PercentChange(double percent);
 
-// An SVG coordinate: one decimal, which is a tenth of a pixel.
+// An SVG coordinate in whole pixels: the charts are drawn at their size, and
+// a tenth of a pixel more would cost a tenth of the page.
 std::string Coordinate(double value);
 
 }  // namespace History

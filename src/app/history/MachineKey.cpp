@@ -36,7 +36,8 @@ std::vector<std::pair<std::string, nlohmann::json>> MachineFields(
   std::vector<std::pair<std::string, nlohmann::json>> values;
   for (const TField& field : Fields()) {
     nlohmann::json value;
-    if (environment.is_object() && environment.contains(field.Path)) value = environment.at(field.Path);
+    if (environment.is_object() && environment.contains(field.Path))
+      value = environment.at(field.Path);
     values.emplace_back(field.Name, std::move(value));
   }
   return values;

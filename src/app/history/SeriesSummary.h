@@ -12,11 +12,12 @@ namespace History {
 
 struct TSeriesSummary {
   std::int64_t Runs = 0;
-  std::optional<std::int64_t> MedianScore;  // the window's score, truncated, as the runner prints it
+  std::optional<std::int64_t>
+      MedianScore;  // the window's score, truncated, as the runner prints it
   std::optional<double> PreciseScore;
   std::optional<double> IntervalLow;  // the precise score's 95 % interval
   std::optional<double> IntervalHigh;
-  std::optional<bool> Valid;       // none: the result was never judged (the floor's)
+  std::optional<bool> Valid;  // none: the result was never judged (the floor's)
   nlohmann::json InvalidReasons = nlohmann::json::array();
   std::optional<std::string> MachineKey;
   std::optional<std::string> TimeUtc;  // when the runs started, as the result says

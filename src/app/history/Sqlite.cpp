@@ -23,9 +23,8 @@ int Flags(TOpen mode) {
 TDatabase::TDatabase(const std::string& path, TOpen mode) {
   // NOMUTEX: a connection is used by one thread; EXRESCODE: the codes say
   // which kind of I/O error it was.
-  const int code = sqlite3_open_v2(path.c_str(), &Db_,
-                                   Flags(mode) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+  const int code = sqlite3_open_v2(
+      path.c_str(), &Db_, Flags(mode) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   if (code != SQLITE_OK) {
     const std::string message = Db_ != nullptr ? sqlite3_errmsg(Db_) : sqlite3_errstr(code);
     const int systemErrno = Db_ != nullptr ? sqlite3_system_errno(Db_) : 0;
@@ -77,8 +76,8 @@ TStatement& TStatement::Bind(int index, double value) {
 }
 
 TStatement& TStatement::Bind(int index, std::string_view text) {
-  const int code = sqlite3_bind_text64(Stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                       SQLITE_UTF8);
+  const int code =
+      sqlite3_bind_text64(Stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (code != SQLITE_OK) Db_.Fail(code);
   return *this;
 }

@@ -141,10 +141,11 @@ void TStore::Fail(const Sql::ESqlite& error) const {
 
 void TStore::Open(TAccess access, int busyTimeoutMs) {
   BusyTimeoutMs_ = busyTimeoutMs;
-  struct stat info{};
+  struct stat info {};
   if (access == TAccess::Read && stat(Path_.c_str(), &info) != 0) {
-    throw EStoreError(errno == ENOENT ? "does not exist (no series has been stored there)"
-                                      : std::string("cannot be opened (") + std::strerror(errno) + ")");
+    throw EStoreError(errno == ENOENT
+                          ? "does not exist (no series has been stored there)"
+                          : std::string("cannot be opened (") + std::strerror(errno) + ")");
   }
   if (access == TAccess::Append) MakeParents(Path_);
   Guard([&] {
@@ -162,15 +163,18 @@ void TStore::Open(TAccess access, int busyTimeoutMs) {
     }
     if (access == TAccess::Read) {
       if (state.Version < kSchemaVersion) {
-        throw EStoreError(state.Empty ? "holds no history" : "is of an older schema; appending "
-                                                             "a series brings it up to date");
+        throw EStoreError(state.Empty ? "holds no history"
+                                      : "is of an older schema; appending "
+                                        "a series brings it up to date");
       }
       return;
     }
     // WAL: readers never block the writer, and appends from other
     // processes wait for each other (the busy timeout) rather than fail.
-    Sql::TStatement wal(*Db_, "PRAGMA journal_mode = WAL");
-    wal.Step();
+    {
+      Sql::TStatement wal(*Db_, "PRAGMA journal_mode = WAL");
+      wal.Run();
+    }
     Migrate(*Db_, state);
   });
 }
@@ -257,7 +261,8 @@ TStoredSeries TStore::Find(const std::string& selector) {
       number = std::stoll(selector);
     } else if (latest) {
       const std::string back = selector.size() > 7 ? selector.substr(7) : "0";
-      if (back.empty() || back.size() > 9 || back.find_first_not_of("0123456789") != std::string::npos) {
+      if (back.empty() || back.size() > 9 ||
+          back.find_first_not_of("0123456789") != std::string::npos) {
         throw EStoreError("has no series \"" + selector + "\" (latest~N takes a whole number)");
       }
       sql += "ORDER BY time_utc DESC, id DESC LIMIT 1 OFFSET ?1";

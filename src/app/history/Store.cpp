@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -119,9 +120,11 @@ auto TStore::Guard(F&& body) -> decltype(body()) {
 void TStore::Fail(const Sql::ESqlite& error) const {
   switch (error.Code()) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      throw EStoreError("is locked by another process (waited " +
-                        std::to_string(BusyTimeoutMs_ / 1000.0).substr(0, 3) + " s)");
+    case SQLITE_LOCKED: {
+      char waited[32];
+      std::snprintf(waited, sizeof waited, "%g", BusyTimeoutMs_ / 1000.0);
+      throw EStoreError(std::string("is locked by another process (waited ") + waited + " s)");
+    }
     case SQLITE_READONLY:
       throw EStoreError("cannot be written: it is read-only");
     case SQLITE_FULL:

@@ -35,10 +35,10 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // A series as it goes into the store: the result as the runner reports it
 // (its --json object) and what the store adds.
 struct TNewSeries {
-  nlohmann::json Result;
-  std::optional<std::string> Label;
-  std::vector<std::string> CommandLine;  // empty: not measured here (imported)
-  std::optional<std::string> Uuid;       // none: a new random one
+  nlohmann::json Result{};
+  std::optional<std::string> Label{};
+  std::vector<std::string> CommandLine{};  // empty: not measured here (imported)
+  std::optional<std::string> Uuid{};       // none: a new random one
 };
 
 struct TAppended {
@@ -59,11 +59,11 @@ struct TStoredSeries {
 };
 
 struct TFilter {
-  std::optional<std::string> MachineKey;
-  std::optional<std::string> Label;
-  std::optional<std::string> Since;  // ISO 8601 times, compared as text
-  std::optional<std::string> Until;
-  std::optional<std::int64_t> Limit;
+  std::optional<std::string> MachineKey{};
+  std::optional<std::string> Label{};
+  std::optional<std::string> Since{};  // ISO 8601 times, compared as text
+  std::optional<std::string> Until{};
+  std::optional<std::int64_t> Limit{};
 };
 
 enum class TAccess {

@@ -10,7 +10,8 @@
 
 #include "HistoryFixture.h"
 #include "app/history/HistoryCommand.h"
-#include "app/runner/ReportReader.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class HistoryCommand : public ::testing::Test {
     std::ostringstream err;
     const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
                                     [](std::ostream& text, const json& result) {
-                                      Runner::PrintText(text, Runner::ReportFromJson(result));
+                                      Model::PrintText(text, result.get<Model::TSeries>());
                                     });
     return {status, out.str(), err.str()};
   }
@@ -90,12 +91,12 @@ TEST_F(HistoryCommand, ImportsAFileOnceAndExportsEveryFieldOfItBack) {
 }
 
 TEST_F(HistoryCommand, ShowPrintsASeriesAsTheRunnerReportedIt) {
-  const Runner::TReport report = FullReport();
+  const Model::TSeries report = FullReport();
   ASSERT_EQ(Run({"import", "--label", "driver 2", Write("a.json", FullResult())}).Status, 0);
   const Output json = Run({"show", "latest", "--json"});
   EXPECT_EQ(json.Out, HistoryTest::ResultOf(report).dump(2) + "\n");
   std::ostringstream runner;
-  Runner::PrintText(runner, report);
+  Model::PrintText(runner, report);
   const Output text = Run({"show", "1"});
   ASSERT_EQ(text.Status, 0) << text.Err;
   EXPECT_THAT(text.Out, HasSubstr("  label           driver 2\n"));

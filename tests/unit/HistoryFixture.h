@@ -10,22 +10,22 @@
 #include <sstream>
 #include <string>
 
-#include "app/runner/Report.h"
+#include "app/result/SeriesJson.h"
 #include "bench/Score.h"
 
 namespace HistoryTest {
 
 // Three runs (the second not valid), the environment, the precision and the
 // noise: everything the runner reports.
-inline Runner::TReport FullReport(const std::string& time = "2026-12-18T17:40:00Z") {
-  Runner::TReport report;
+inline Model::TSeries FullReport(const std::string& time = "2026-12-18T17:40:00Z") {
+  Model::TSeries report;
   report.Version = "1.0.0";
   report.Display = ":5";
   report.WarmupRuns = 2;
   report.ValidityChecked = true;
   std::int64_t phase = 100;
   for (const auto& [ticks, us] : {std::pair{37U, 37000}, {41U, 41400}, {40U, 40100}}) {
-    Runner::TRunRecord run;
+    Model::TRunRecord run;
     run.ElapsedTicks = ticks;
     run.ElapsedUs = us;
     run.Score = Bench::ScoreFor(ticks);
@@ -34,32 +34,32 @@ inline Runner::TReport FullReport(const std::string& time = "2026-12-18T17:40:00
   }
   report.Runs[1].InvalidReasons = {"1 X protocol error occurred"};
   report.InvalidReasons = {"X protocol errors occurred in run 2 (1 in all)"};
-  report.Environment = Runner::TEnvironment{"The X.Org Foundation",
-                                            12101007,
-                                            1280,
-                                            1024,
-                                            24,
-                                            "Openbox",
-                                            96,
-                                            "Ume P Gothic",
-                                            "/usr/share/fonts/ume.ttf",
-                                            "AMD EPYC",
-                                            16,
-                                            "Linux 6.1.0 x86_64",
-                                            time};
-  Runner::TPrecision& precision = report.Precision.emplace();
+  report.Environment = Model::TEnvironment{"The X.Org Foundation",
+                                           12101007,
+                                           1280,
+                                           1024,
+                                           24,
+                                           "Openbox",
+                                           96,
+                                           "Ume P Gothic",
+                                           "/usr/share/fonts/ume.ttf",
+                                           "AMD EPYC",
+                                           16,
+                                           "Linux 6.1.0 x86_64",
+                                           time};
+  Model::TPrecision& precision = report.Precision.emplace();
   precision.GoalPercent = 2;
   precision.MaxSeconds = 60;
   precision.WarmupAutomatic = true;
   precision.Runs = 3;
   precision.Seconds = 1.5;
-  precision.Stop = Runner::TStop::Time;
+  precision.Stop = Model::TStop::Time;
   precision.MedianUs = 40100;
-  precision.IntervalUs = Runner::Compare::TInterval{37000, 41400};
+  precision.IntervalUs = Model::TInterval{37000, 41400};
   precision.ReachedPercent = 7.7;
-  Runner::TNoise& noise = report.Noise.emplace();
-  noise.LoadBefore = Runner::TLoadAverage{1.5, 1, 0.5};
-  noise.LoadAfter = Runner::TLoadAverage{2, 1, 0.5};
+  Model::TNoise& noise = report.Noise.emplace();
+  noise.LoadBefore = Model::TLoadAverage{1.5, 1, 0.5};
+  noise.LoadAfter = Model::TLoadAverage{2, 1, 0.5};
   noise.Governor = "performance";
   noise.Boost = "off";
   noise.CpuCount = 16;
@@ -71,9 +71,9 @@ inline Runner::TReport FullReport(const std::string& time = "2026-12-18T17:40:00
   return report;
 }
 
-inline nlohmann::json ResultOf(const Runner::TReport& report) {
+inline nlohmann::json ResultOf(const Model::TSeries& report) {
   std::ostringstream out;
-  Runner::PrintJson(out, report);
+  Model::PrintJson(out, report);
   return nlohmann::json::parse(out.str());
 }
 

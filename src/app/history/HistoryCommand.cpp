@@ -88,7 +88,13 @@ int Show(TStore& store, const TOptions& options, std::ostream& out, const TTextR
     out << result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     PrintShowHeader(out, series);
-    textReport(out, result);
+    try {
+      textReport(out, result);
+    } catch (const std::exception& error) {
+      throw EStoreError("has series " + std::to_string(series.Id) +
+                        ", which cannot be shown as text (" + error.what() + "); show --json " +
+                        "shows it as it was stored");
+    }
   }
   return kDone;
 }

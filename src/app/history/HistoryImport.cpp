@@ -5,6 +5,7 @@
 #include "app/history/HistoryViews.h"
 #include "app/io/InputFile.h"
 #include "app/io/Printable.h"
+#include "app/result/Keys.h"
 #include "app/runner/compare/ResultFile.h"
 
 namespace History {
@@ -12,6 +13,7 @@ namespace History {
 namespace {
 
 using nlohmann::json;
+namespace Key = Model::Key;
 
 constexpr int kExportVersion = 1;
 
@@ -22,7 +24,7 @@ class EBadFile : public std::runtime_error {
 };
 
 bool IsResult(const json& document) {
-  const auto program = document.find("program");
+  const auto program = document.find(Key::kProgram);
   if (program == document.end() || !program->is_string()) return false;
   const auto name = program->get<std::string>();
   return name == "kolmira-bench" || name == "kolmira-floor";
@@ -32,7 +34,7 @@ void CheckResult(const json& result) {
   if (!result.is_object() || !IsResult(result)) {
     throw EBadFile("not a kolmira-bench result (no \"program\": \"kolmira-bench\")");
   }
-  const auto runs = result.find("runs");
+  const auto runs = result.find(Key::kRuns);
   if (runs == result.end() || !runs->is_array()) throw EBadFile("field \"runs\" is missing");
   for (std::size_t i = 0; i < runs->size(); ++i) {
     if (!(*runs)[i].is_object())

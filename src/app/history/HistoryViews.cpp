@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/io/Printable.h"
+#include "app/result/Keys.h"
 #include "bench/RunPhases.h"
 
 namespace History {
@@ -11,6 +12,7 @@ namespace History {
 namespace {
 
 using nlohmann::json;
+namespace Key = Model::Key;
 
 template <typename T>
 json OrNull(const std::optional<T>& value) {
@@ -148,12 +150,15 @@ void PrintShowHeader(std::ostream& out, const TStoredSeries& series) {
 }
 
 void PrintCsvHeader(std::ostream& out) {
-  out << "series,uuid,time_utc,label,machine_key,series_valid,run,score,precise_score,"
-         "elapsed_ticks_ms,elapsed_us";
+  out << "series,uuid,time_utc,label,machine_key,series_valid";
+  for (const char* key :
+       {Key::kRun, Key::kScore, Key::kPreciseScore, Key::kElapsedTicksMs, Key::kElapsedUs}) {
+    out << ',' << key;
+  }
   for (std::size_t p = 0; p < Unit1::kTimedPhaseCount; ++p) {
     out << ',' << Unit1::kRunPhases[p].Name << "_us";
   }
-  out << ",valid\n";
+  out << ',' << Key::kValid << '\n';
 }
 
 void PrintCsvRuns(std::ostream& out, const TStoredSeries& series, const json& result) {
@@ -161,16 +166,17 @@ void PrintCsvRuns(std::ostream& out, const TStoredSeries& series, const json& re
       std::to_string(series.Id) + ',' + series.Uuid + ',' + CsvField(series.TimeUtc) + ',' +
       (series.Label ? CsvField(*series.Label) : "") + ',' + series.Summary.MachineKey.value_or("") +
       ',' + CsvValue(OrNull(series.Summary.Valid));
-  for (const json& run : result.at("runs")) {
+  for (const json& run : result.at(Key::kRuns)) {
     out << head;
-    for (const char* key : {"run", "score", "precise_score", "elapsed_ticks_ms", "elapsed_us"}) {
+    for (const char* key :
+         {Key::kRun, Key::kScore, Key::kPreciseScore, Key::kElapsedTicksMs, Key::kElapsedUs}) {
       out << ',' << CsvValue(Field(run, key));
     }
-    const json& phases = Field(run, "phases_us");
+    const json& phases = Field(run, Key::kPhasesUs);
     for (std::size_t p = 0; p < Unit1::kTimedPhaseCount; ++p) {
       out << ',' << (phases.is_object() ? CsvValue(Field(phases, Unit1::kRunPhases[p].Name)) : "");
     }
-    out << ',' << CsvValue(Field(run, "valid")) << '\n';
+    out << ',' << CsvValue(Field(run, Key::kValid)) << '\n';
   }
 }
 

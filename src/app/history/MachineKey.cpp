@@ -1,58 +1,51 @@
 #include "app/history/MachineKey.h"
 
 #include "app/history/Identity.h"
+#include "app/result/Keys.h"
+#include "app/result/SeriesJson.h"
 
 namespace History {
 
 namespace {
 
-struct TField {
-  const char* Name;
-  nlohmann::json::json_pointer Path;
-};
-
-const std::vector<TField>& Fields() {
-  using Pointer = nlohmann::json::json_pointer;
-  static const std::vector<TField> fields{
-      {"cpu model", Pointer("/cpu/model")},
-      {"cpu count", Pointer("/cpu/count")},
-      {"x server", Pointer("/x_server/vendor")},
-      {"x server release", Pointer("/x_server/release")},
-      {"screen width", Pointer("/screen/width")},
-      {"screen height", Pointer("/screen/height")},
-      {"depth", Pointer("/screen/depth")},
-      {"window manager", Pointer("/window_manager")},
-      {"font", Pointer("/font/family")},
-      {"font file", Pointer("/font/file")},
-      {"ppi", Pointer("/pixels_per_inch")},
-  };
-  return fields;
+template <typename T>
+nlohmann::json OrNull(const std::optional<T>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
 }  // namespace
 
-std::vector<std::pair<std::string, nlohmann::json>> MachineFields(
-    const nlohmann::json& environment) {
-  std::vector<std::pair<std::string, nlohmann::json>> values;
-  for (const TField& field : Fields()) {
-    nlohmann::json value;
-    if (environment.is_object() && environment.contains(field.Path))
-      value = environment.at(field.Path);
-    values.emplace_back(field.Name, std::move(value));
-  }
-  return values;
+std::vector<std::pair<std::string, nlohmann::json>> MachineFields(const Model::TEnvironment& e) {
+  return {{"CPU", OrNull(e.CpuModel)},
+          {"CPU count", OrNull(e.CpuCount)},
+          {"X server", OrNull(e.ServerVendor)},
+          {"X server release", OrNull(e.ServerRelease)},
+          {"screen width", OrNull(e.ScreenWidth)},
+          {"screen height", OrNull(e.ScreenHeight)},
+          {"depth", OrNull(e.Depth)},
+          {"window manager", OrNull(e.WindowManager)},
+          {"font", OrNull(e.FontFamily)},
+          {"font file", OrNull(e.FontFile)},
+          {"ppi", OrNull(e.PixelsPerInch)}};
 }
 
-std::optional<std::string> MachineKey(const nlohmann::json& result) {
-  if (!result.is_object() || !result.contains("environment") ||
-      !result.at("environment").is_object()) {
-    return std::nullopt;
-  }
+std::string MachineKey(const Model::TEnvironment& environment) {
   // The values as one JSON array: its text tells "a b" + "c" from "a" +
   // "b c", which a plain concatenation would not.
   nlohmann::json values = nlohmann::json::array();
-  for (auto& [name, value] : MachineFields(result.at("environment"))) values.push_back(value);
+  for (auto& [name, value] : MachineFields(environment)) values.push_back(value);
   return Hex(Fnv1a64(values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)), 8);
+}
+
+std::optional<std::string> MachineKey(const nlohmann::json& result) {
+  if (!result.is_object()) return std::nullopt;
+  const auto it = result.find(Model::Key::kEnvironment);
+  if (it == result.end() || !it->is_object()) return std::nullopt;
+  try {
+    return MachineKey(it->get<Model::TEnvironment>());
+  } catch (const std::exception&) {
+    return std::nullopt;  // an environment of the wrong kinds names no machine
+  }
 }
 
 }  // namespace History

@@ -12,15 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "app/result/Environment.h"
+
 namespace History {
 
-// The fields in a fixed order, each by name and value as the result
-// records it (null where the result has none).
+// The fields in a fixed order, each by name and value (null where the
+// result does not record it), for the key and for naming what differs.
 std::vector<std::pair<std::string, nlohmann::json>> MachineFields(
-    const nlohmann::json& environment);
+    const Model::TEnvironment& environment);
+
+std::string MachineKey(const Model::TEnvironment& environment);
 
 // Eight hex digits; none when the result records no environment (results
-// older than the environment record).
+// older than the environment record) or one that cannot be read.
 std::optional<std::string> MachineKey(const nlohmann::json& result);
 
 }  // namespace History

@@ -2,11 +2,14 @@
 
 #include <limits>
 
+#include "app/result/Keys.h"
+
 namespace History {
 
 namespace {
 
 using nlohmann::json;
+namespace Key = Model::Key;
 
 const char* PhaseName(std::size_t phase) { return Unit1::kRunPhases[phase].Name; }
 
@@ -34,13 +37,13 @@ std::optional<double> TakeReal(json& object, const char* key) {
   return value;
 }
 
-std::optional<std::array<std::int64_t, Runner::kPhaseCount>> TakePhases(json& object) {
-  const auto it = object.find("phases_us");
-  if (it == object.end() || !it->is_object() || it->size() != Runner::kPhaseCount) {
+std::optional<std::array<std::int64_t, Model::kPhaseCount>> TakePhases(json& object) {
+  const auto it = object.find(Key::kPhasesUs);
+  if (it == object.end() || !it->is_object() || it->size() != Model::kPhaseCount) {
     return std::nullopt;
   }
-  std::array<std::int64_t, Runner::kPhaseCount> phases{};
-  for (std::size_t p = 0; p < Runner::kPhaseCount; ++p) {
+  std::array<std::int64_t, Model::kPhaseCount> phases{};
+  for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
     const auto phase = it->find(PhaseName(p));
     if (phase == it->end() || !IsInt64(*phase)) return std::nullopt;
     phases[p] = phase->get<std::int64_t>();
@@ -57,17 +60,17 @@ std::string Text(const json& value) {
 
 TRunRow SplitRun(json run) {
   TRunRow row;
-  row.Run = TakeInt(run, "run");
-  row.Score = TakeInt(run, "score");
-  row.PreciseScore = TakeReal(run, "precise_score");
-  row.ElapsedTicksMs = TakeInt(run, "elapsed_ticks_ms");
-  row.ElapsedUs = TakeInt(run, "elapsed_us");
+  row.Run = TakeInt(run, Key::kRun);
+  row.Score = TakeInt(run, Key::kScore);
+  row.PreciseScore = TakeReal(run, Key::kPreciseScore);
+  row.ElapsedTicksMs = TakeInt(run, Key::kElapsedTicksMs);
+  row.ElapsedUs = TakeInt(run, Key::kElapsedUs);
   row.PhasesUs = TakePhases(run);
-  if (const auto it = run.find("valid"); it != run.end() && it->is_boolean()) {
+  if (const auto it = run.find(Key::kValid); it != run.end() && it->is_boolean()) {
     row.Valid = it->get<bool>();
     run.erase(it);
   }
-  if (const auto it = run.find("invalid_reasons"); it != run.end() && it->is_array()) {
+  if (const auto it = run.find(Key::kInvalidReasons); it != run.end() && it->is_array()) {
     row.InvalidReasons = Text(*it);
     run.erase(it);
   }
@@ -77,18 +80,18 @@ TRunRow SplitRun(json run) {
 
 json JoinRun(const TRunRow& row) {
   json run = row.Rest ? json::parse(*row.Rest) : json::object();
-  if (row.Run) run["run"] = *row.Run;
-  if (row.Score) run["score"] = *row.Score;
-  if (row.PreciseScore) run["precise_score"] = *row.PreciseScore;
-  if (row.ElapsedTicksMs) run["elapsed_ticks_ms"] = *row.ElapsedTicksMs;
-  if (row.ElapsedUs) run["elapsed_us"] = *row.ElapsedUs;
+  if (row.Run) run[Key::kRun] = *row.Run;
+  if (row.Score) run[Key::kScore] = *row.Score;
+  if (row.PreciseScore) run[Key::kPreciseScore] = *row.PreciseScore;
+  if (row.ElapsedTicksMs) run[Key::kElapsedTicksMs] = *row.ElapsedTicksMs;
+  if (row.ElapsedUs) run[Key::kElapsedUs] = *row.ElapsedUs;
   if (row.PhasesUs) {
     json phases = json::object();
-    for (std::size_t p = 0; p < Runner::kPhaseCount; ++p) phases[PhaseName(p)] = (*row.PhasesUs)[p];
-    run["phases_us"] = phases;
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p) phases[PhaseName(p)] = (*row.PhasesUs)[p];
+    run[Key::kPhasesUs] = phases;
   }
-  if (row.Valid) run["valid"] = *row.Valid;
-  if (row.InvalidReasons) run["invalid_reasons"] = json::parse(*row.InvalidReasons);
+  if (row.Valid) run[Key::kValid] = *row.Valid;
+  if (row.InvalidReasons) run[Key::kInvalidReasons] = json::parse(*row.InvalidReasons);
   return run;
 }
 

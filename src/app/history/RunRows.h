@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/runner/RunRecord.h"
+#include "app/result/RunRecord.h"
 
 namespace History {
 
@@ -23,7 +23,7 @@ struct TRunRow {
   std::optional<std::int64_t> ElapsedTicksMs;
   std::optional<std::int64_t> ElapsedUs;
   // "phases_us", when it holds exactly the run's phases, each a whole number.
-  std::optional<std::array<std::int64_t, Runner::kPhaseCount>> PhasesUs;
+  std::optional<std::array<std::int64_t, Model::kPhaseCount>> PhasesUs;
   std::optional<bool> Valid;
   std::optional<std::string> InvalidReasons;  // the array, as JSON text
   std::optional<std::string> Rest;            // the other fields, as a JSON object's text

@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "app/history/MachineKey.h"
-#include "app/runner/RunRecord.h"
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Keys.h"
+#include "app/result/RunRecord.h"
+#include "app/result/Statistics.h"
 
 namespace History {
 
 namespace {
 
 using nlohmann::json;
+namespace Key = Model::Key;
 
 std::optional<double> Median(std::vector<double> values) {
   if (values.empty()) return std::nullopt;
@@ -30,28 +32,35 @@ std::vector<double> Numbers(const json& runs, const char* key) {
   return values;
 }
 
-std::optional<double> NumberAt(const json& document, const char* pointer) {
-  const json::json_pointer path(pointer);
-  if (!document.contains(path) || !document.at(path).is_number()) return std::nullopt;
-  return document.at(path).get<double>();
+// The number at document[keys[0]][keys[1]]...; none when a step is missing
+// or the value is no number.
+std::optional<double> NumberAt(const json& document, std::initializer_list<const char*> keys) {
+  const json* value = &document;
+  for (const char* key : keys) {
+    if (!value->is_object() || !value->contains(key)) return std::nullopt;
+    value = &value->at(key);
+  }
+  if (!value->is_number()) return std::nullopt;
+  return value->get<double>();
 }
 
 void SetScores(const json& result, TSeriesSummary& summary) {
-  const json& runs = result.at("runs");
-  if (const auto median = Median(Numbers(runs, "score"))) {
+  const json& runs = result.at(Key::kRuns);
+  if (const auto median = Median(Numbers(runs, Key::kScore))) {
     summary.MedianScore = static_cast<std::int64_t>(*median);
   }
-  const std::vector<double> times = Numbers(runs, "elapsed_us");
+  const std::vector<double> times = Numbers(runs, Key::kElapsedUs);
   const auto medianUs = Median(times);
-  summary.PreciseScore = NumberAt(result, "/precision/precise_score");
-  if (!summary.PreciseScore && medianUs) summary.PreciseScore = Runner::PreciseScore(*medianUs);
-  summary.IntervalLow = NumberAt(result, "/precision/precise_score_interval/low");
-  summary.IntervalHigh = NumberAt(result, "/precision/precise_score_interval/high");
+  summary.PreciseScore = NumberAt(result, {Key::kPrecision, Key::kPreciseScore});
+  if (!summary.PreciseScore && medianUs) summary.PreciseScore = Model::PreciseScore(*medianUs);
+  summary.IntervalLow = NumberAt(result, {Key::kPrecision, Key::kPreciseScoreInterval, Key::kLow});
+  summary.IntervalHigh =
+      NumberAt(result, {Key::kPrecision, Key::kPreciseScoreInterval, Key::kHigh});
   if ((!summary.IntervalLow || !summary.IntervalHigh) && times.size() >= 3) {
-    const auto interval = Runner::Compare::MedianInterval(times);
+    const auto interval = Model::MedianInterval(times);
     // A longer time is a lower score.
-    summary.IntervalLow = Runner::PreciseScore(interval.High);
-    summary.IntervalHigh = Runner::PreciseScore(interval.Low);
+    summary.IntervalLow = Model::PreciseScore(interval.High);
+    summary.IntervalHigh = Model::PreciseScore(interval.Low);
   }
 }
 
@@ -59,18 +68,19 @@ void SetScores(const json& result, TSeriesSummary& summary) {
 
 TSeriesSummary SummaryOf(const json& result) {
   TSeriesSummary summary;
-  summary.Runs = static_cast<std::int64_t>(result.at("runs").size());
+  summary.Runs = static_cast<std::int64_t>(result.at(Key::kRuns).size());
   SetScores(result, summary);
-  if (const auto it = result.find("valid"); it != result.end() && it->is_boolean()) {
+  if (const auto it = result.find(Key::kValid); it != result.end() && it->is_boolean()) {
     summary.Valid = it->get<bool>();
   }
-  if (const auto it = result.find("invalid_reasons"); it != result.end() && it->is_array()) {
+  if (const auto it = result.find(Key::kInvalidReasons); it != result.end() && it->is_array()) {
     summary.InvalidReasons = *it;
   }
   summary.MachineKey = MachineKey(result);
-  if (result.contains(json::json_pointer("/environment/time_utc")) &&
-      result.at(json::json_pointer("/environment/time_utc")).is_string()) {
-    summary.TimeUtc = result.at(json::json_pointer("/environment/time_utc")).get<std::string>();
+  if (const auto it = result.find(Key::kEnvironment); it != result.end() && it->is_object()) {
+    if (const auto time = it->find(Key::kTimeUtc); time != it->end() && time->is_string()) {
+      summary.TimeUtc = time->get<std::string>();
+    }
   }
   return summary;
 }

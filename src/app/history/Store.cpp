@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +13,14 @@
 #include "app/history/Identity.h"
 #include "app/history/RunRows.h"
 #include "app/history/Schema.h"
+#include "app/result/Keys.h"
 
 namespace History {
 
 namespace {
 
 using nlohmann::json;
+namespace Key = Model::Key;
 
 std::string Text(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -83,10 +86,10 @@ TStoredSeries ReadSeries(const Sql::TStatement& row) {
 
 void InsertRun(Sql::TStatement& insert, std::int64_t seriesId, std::int64_t position,
                const json& run) {
-  const TRunRow row = SplitRun(run.is_object() ? run : json::object({{"value", run}}));
+  const TRunRow row = SplitRun(run);
   insert.Bind(1, seriesId).Bind(2, position).Bind(3, row.Run).Bind(4, row.Score);
   insert.Bind(5, row.PreciseScore).Bind(6, row.ElapsedTicksMs).Bind(7, row.ElapsedUs);
-  for (std::size_t p = 0; p < Runner::kPhaseCount; ++p) {
+  for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
     const int column = 8 + static_cast<int>(p);
     if (row.PhasesUs) {
       insert.Bind(column, (*row.PhasesUs)[p]);
@@ -185,15 +188,17 @@ void TStore::Open(TAccess access, int busyTimeoutMs) {
 TAppended TStore::Append(const TNewSeries& series) {
   return Guard([&] {
     const json& result = series.Result;
-    if (!result.is_object() || !result.contains("runs") || !result.at("runs").is_array()) {
-      throw EStoreError("cannot take a result without runs");
+    if (!result.is_object() || !result.contains(Key::kRuns) || !result.at(Key::kRuns).is_array() ||
+        !std::all_of(result.at(Key::kRuns).begin(), result.at(Key::kRuns).end(),
+                     [](const json& run) { return run.is_object(); })) {
+      throw EStoreError("cannot take a result whose runs are not a list of objects");
     }
     const std::string digest = Hex(Fnv1a64(Text(result)), 16);
     std::string uuid = series.Uuid && IsUuid(*series.Uuid) ? *series.Uuid : NewUuid();
     for (char& c : uuid) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const TSeriesSummary summary = SummaryOf(result);
     json document = result;
-    document.erase("runs");
+    document.erase(Key::kRuns);
     const std::string stored = NowUtc();
 
     Sql::TTransaction transaction(*Db_);
@@ -230,7 +235,7 @@ TAppended TStore::Append(const TNewSeries& series) {
                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
                         "?15)");
     std::int64_t position = 0;
-    for (const json& each : result.at("runs")) InsertRun(run, id, position++, each);
+    for (const json& each : result.at(Key::kRuns)) InsertRun(run, id, position++, each);
     transaction.Commit();
     return TAppended{id, uuid, true};
   });
@@ -318,7 +323,7 @@ json TStore::Result(std::int64_t id) {
       row.ElapsedUs = optionalInt(4);
       if (!runs.IsNull(5)) {
         row.PhasesUs.emplace();
-        for (std::size_t p = 0; p < Runner::kPhaseCount; ++p) {
+        for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
           (*row.PhasesUs)[p] = runs.Int(5 + static_cast<int>(p));
         }
       }
@@ -327,7 +332,7 @@ json TStore::Result(std::int64_t id) {
       row.Rest = runs.OptionalText(12);
       list.push_back(JoinRun(row));
     }
-    result["runs"] = std::move(list);
+    result[Key::kRuns] = std::move(list);
     return result;
   });
 }

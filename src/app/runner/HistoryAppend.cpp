@@ -7,10 +7,11 @@
 
 #include "app/history/Store.h"
 #include "app/io/Printable.h"
+#include "app/result/SeriesJson.h"
 
 namespace Runner {
 
-bool AppendToHistory(const THistoryOptions& options, const TReport& report) {
+bool AppendToHistory(const THistoryOptions& options, const Model::TSeries& series) {
   if (!options.Enabled) return true;
   const std::string path = options.Path.empty() ? History::DefaultStorePath() : options.Path;
   if (path.empty()) {
@@ -23,7 +24,7 @@ bool AppendToHistory(const THistoryOptions& options, const TReport& report) {
     // The very object --json prints, so a result file of this series and
     // the stored series are one and the same.
     std::ostringstream json;
-    PrintJson(json, report);
+    Model::PrintJson(json, series);
     History::TStore store(path, History::TAccess::Append);
     store.Append({.Result = nlohmann::json::parse(json.str()),
                   .Label = options.Label,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/Report.h"
+#include "app/result/Series.h"
 
 namespace Runner {
 
@@ -17,9 +17,9 @@ struct THistoryOptions {
   std::vector<std::string> CommandLine;
 };
 
-// Appends the series `report` (as --json reports it) to the store. True
+// Appends `series` (as --json reports it) to the store. True
 // when it was stored or no store is asked for; false after one line on
 // standard error naming the store and what is wrong with it.
-bool AppendToHistory(const THistoryOptions& options, const TReport& report);
+bool AppendToHistory(const THistoryOptions& options, const Model::TSeries& series);
 
 }  // namespace Runner

@@ -25,10 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/RunRecord.h"
+#include "app/result/RunRecord.h"
 #include "system/ForwardingSystem.h"
 
 namespace Runner {
+
+using Model::kPhaseCount;
+using Model::TRunChecks;
+using Model::TRunRecord;
 
 class TRunMeter : public sys::ForwardingSystem {
  public:

@@ -26,11 +26,12 @@
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
 #include "app/history/HistoryCommand.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
+#include "app/runner/EnvironmentProbe.h"
 #include "app/runner/HistoryAppend.h"
 #include "app/runner/Noise.h"
 #include "app/runner/Precision.h"
-#include "app/runner/Report.h"
-#include "app/runner/ReportReader.h"
 #include "app/runner/RunMeter.h"
 #include "app/runner/SystemCommand.h"
 #include "app/runner/SystemState.h"
@@ -237,7 +238,7 @@ std::string StopReason(const Runner::TRunRecord& record, kcl::TApplication& appl
 // Runs the warm-up and measured runs into `report`; false (after a line on
 // standard error) if one failed or the window was closed meanwhile.
 bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner::TRunMeter& meter,
-                 kcl::TApplication& application, Runner::TReport& report) {
+                 kcl::TApplication& application, Model::TSeries& report) {
   const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
   const std::int64_t startUs = Runner::NowUs();
   for (int i = 0; !series.Done(); ++i) {
@@ -260,11 +261,11 @@ bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner
 
 // Prints the report; false (after a line on standard error) if standard
 // output would not take it (a full disk, a closed pipe).
-bool Print(const TOptions& options, const Runner::TReport& report) {
+bool Print(const TOptions& options, const Model::TSeries& report) {
   if (options.Json) {
-    Runner::PrintJson(std::cout, report);
+    Model::PrintJson(std::cout, report);
   } else {
-    Runner::PrintText(std::cout, report);
+    Model::PrintText(std::cout, report);
   }
   std::cout.flush();
   if (std::cout && std::fflush(stdout) == 0) return true;
@@ -273,7 +274,7 @@ bool Print(const TOptions& options, const Runner::TReport& report) {
   return false;
 }
 
-std::vector<double> ElapsedTimes(const Runner::TReport& report) {
+std::vector<double> ElapsedTimes(const Model::TSeries& report) {
   std::vector<double> times;
   for (const Runner::TRunRecord& run : report.Runs)
     times.push_back(static_cast<double>(run.ElapsedUs));
@@ -289,7 +290,7 @@ int Main(const TOptions& options) {
   Unit1::Test->Show();
   application->ProcessMessages();
 
-  Runner::TReport report;
+  Model::TSeries report;
   report.Version = KOLMIRA_VERSION;
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";
@@ -298,9 +299,9 @@ int Main(const TOptions& options) {
   const int serverPid = meter.GetDisplayInfo().ServerPid;
   const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
   Runner::TSeriesControl series(options.Goal, [](const std::vector<double>& times, int resamples) {
-    Runner::Compare::TBootstrap settings;
+    Model::TBootstrap settings;
     settings.Resamples = resamples;
-    return Runner::Compare::MedianInterval(times, settings);
+    return Model::MedianInterval(times, settings);
   });
   if (!MeasureRuns(options, series, meter, *application, report)) return kRunFailed;
   const Runner::TSystemSample after = Runner::SampleSystem(serverPid);
@@ -335,7 +336,7 @@ int main(int argc, char** argv) {
   if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
   if (History::IsCommand(argc, argv)) {
     return History::Main(argc - 1, argv + 1, [](std::ostream& out, const nlohmann::json& result) {
-      Runner::PrintText(out, Runner::ReportFromJson(result));
+      Model::PrintText(out, result.get<Model::TSeries>());
     });
   }
   App::DieOfSignals(ClearProgressOnSignal);

@@ -1,13 +1,13 @@
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Statistics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 
-#include "app/runner/compare/BlockBootstrap.h"
+#include "app/result/BlockBootstrap.h"
 
-namespace Runner::Compare {
+namespace Model {
 namespace {
 
 // Linear interpolation between the closest ranks of sorted values.
@@ -24,11 +24,6 @@ TInterval PercentileInterval(std::vector<double>& draws, double level) {
   std::sort(draws.begin(), draws.end());
   const double tail = (1 - level) / 2;
   return {Quantile(draws, tail), Quantile(draws, 1 - tail)};
-}
-
-double Ratio(double top, double bottom) {
-  if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
-  return top / bottom;
 }
 
 struct TPooled {
@@ -97,18 +92,14 @@ double NormalPValue(double u, std::size_t n, std::size_t m, double tieTerm) {
 
 }  // namespace
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const std::size_t half = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + half, values.end());
-  const double upper = values[half];
-  if (values.size() % 2 == 1) return upper;
-  return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
+double RatioOf(double top, double bottom) {
+  if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
+  return top / bottom;
 }
 
 double RatioOfMedians(const std::vector<double>& numerator,
                       const std::vector<double>& denominator) {
-  return Ratio(Median(numerator), Median(denominator));
+  return RatioOf(Median(numerator), Median(denominator));
 }
 
 TInterval MedianInterval(const std::vector<double>& values, const TBootstrap& settings) {
@@ -131,7 +122,7 @@ TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
   const std::vector<double> bottom =
       BootstrapMedians(denominator, denominatorBlock, settings.Resamples, generator);
   std::vector<double> ratios(top.size());
-  for (std::size_t i = 0; i < top.size(); ++i) ratios[i] = Ratio(top[i], bottom[i]);
+  for (std::size_t i = 0; i < top.size(); ++i) ratios[i] = RatioOf(top[i], bottom[i]);
   return PercentileInterval(ratios, settings.Level);
 }
 
@@ -175,4 +166,4 @@ double SmallestPValue(std::size_t n, std::size_t m) {
   return std::min(1.0, 2 / arrangements);
 }
 
-}  // namespace Runner::Compare
+}  // namespace Model

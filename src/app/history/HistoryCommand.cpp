@@ -11,6 +11,7 @@
 #include "app/history/HistoryImport.h"
 #include "app/history/HistoryViews.h"
 #include "app/history/Store.h"
+#include "app/io/Delivered.h"
 #include "app/io/Printable.h"
 
 namespace History {
@@ -110,14 +111,10 @@ int Export(TStore& store, const TOptions& options, std::ostream& out) {
   return kDone;
 }
 
-// The report went to `out`; kDone once it is out, kFailed after one line
+// The report went to `out`: `status` once it is out, kFailed after one line
 // when it would not go (a full disk, a closed pipe).
 int Written(int status, std::ostream& out, std::ostream& err, const char* what) {
-  out.flush();
-  if (out && (&out != &std::cout || std::fflush(stdout) == 0)) return status;
-  err << "kolmira-bench history: cannot write " << what
-      << " to standard output: " << std::strerror(errno) << '\n';
-  return kFailed;
+  return App::Delivered(out, err, "kolmira-bench history", what) ? status : kFailed;
 }
 
 }  // namespace

@@ -71,12 +71,20 @@ void SetVersion(Sql::TDatabase& db, int version) {
 }  // namespace
 
 TSchemaState ReadSchemaState(Sql::TDatabase& db) {
-  TSchemaState state;
-  state.Version = Pragma(db, "PRAGMA user_version");
-  state.ApplicationId = Pragma(db, "PRAGMA application_id");
-  Sql::TStatement tables(db, "SELECT count(*) FROM sqlite_schema");
-  state.Empty = tables.Step() && tables.Int(0) == 0;
-  return state;
+  // One statement, so one read transaction: read one by one, another
+  // process creating the store could commit between them and leave tables
+  // that seem to lack the application id.
+  Sql::TStatement state(db,
+                        "SELECT (SELECT user_version FROM pragma_user_version), "
+                        "(SELECT application_id FROM pragma_application_id), "
+                        "(SELECT count(*) FROM sqlite_schema)");
+  TSchemaState result;
+  if (state.Step()) {
+    result.Version = static_cast<int>(state.Int(0));
+    result.ApplicationId = static_cast<int>(state.Int(1));
+    result.Empty = state.Int(2) == 0;
+  }
+  return result;
 }
 
 void Migrate(Sql::TDatabase& db, const TSchemaState& state) {

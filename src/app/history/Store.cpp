@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "app/history/Identity.h"
 #include "app/history/RunRows.h"
@@ -154,35 +156,54 @@ void TStore::Open(TAccess access, int busyTimeoutMs) {
                           : std::string("cannot be opened (") + std::strerror(errno) + ")");
   }
   if (access == TAccess::Append) MakeParents(Path_);
-  Guard([&] {
-    Db_ = std::make_unique<Sql::TDatabase>(
-        SqliteName(Path_), access == TAccess::Read ? Sql::TOpen::ReadOnly : Sql::TOpen::Create);
-    Db_->SetBusyTimeout(busyTimeoutMs);
-    const TSchemaState state = ReadSchemaState(*Db_);
-    if (state.Version > kSchemaVersion) {
-      throw EStoreError("was made by a newer kolmira-bench (schema version " +
-                        std::to_string(state.Version) + "; this one reads up to " +
-                        std::to_string(kSchemaVersion) + ")");
-    }
-    if (!state.Empty && state.ApplicationId != kApplicationId) {
-      throw EStoreError("is not a Kolmira history (another program's SQLite database)");
-    }
-    if (access == TAccess::Read) {
-      if (state.Version < kSchemaVersion) {
-        throw EStoreError(state.Empty ? "holds no history"
-                                      : "is of an older schema; appending "
-                                        "a series brings it up to date");
-      }
+  // While a store is being made, its journal mode changes from rollback to
+  // WAL; two processes doing that at once can deadlock on the file's locks,
+  // and SQLite then answers SQLITE_BUSY at once rather than through the
+  // busy timeout. Nothing is half done then: the whole opening is tried
+  // again until the timeout has passed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  for (;;) {
+    try {
+      OpenOnce(access);
       return;
+    } catch (const Sql::ESqlite& error) {
+      Db_.reset();
+      if (error.Code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+        Fail(error);
+      }
     }
-    // WAL: readers never block the writer, and appends from other
-    // processes wait for each other (the busy timeout) rather than fail.
-    {
-      Sql::TStatement wal(*Db_, "PRAGMA journal_mode = WAL");
-      wal.Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void TStore::OpenOnce(TAccess access) {
+  Db_ = std::make_unique<Sql::TDatabase>(
+      SqliteName(Path_), access == TAccess::Read ? Sql::TOpen::ReadOnly : Sql::TOpen::Create);
+  Db_->SetBusyTimeout(BusyTimeoutMs_);
+  const TSchemaState state = ReadSchemaState(*Db_);
+  if (state.Version > kSchemaVersion) {
+    throw EStoreError("was made by a newer kolmira-bench (schema version " +
+                      std::to_string(state.Version) + "; this one reads up to " +
+                      std::to_string(kSchemaVersion) + ")");
+  }
+  if (!state.Empty && state.ApplicationId != kApplicationId) {
+    throw EStoreError("is not a Kolmira history (another program's SQLite database)");
+  }
+  if (access == TAccess::Read) {
+    if (state.Version < kSchemaVersion) {
+      throw EStoreError(state.Empty ? "holds no history"
+                                    : "is of an older schema; appending a series brings it "
+                                      "up to date");
     }
-    Migrate(*Db_, state);
-  });
+    return;
+  }
+  // WAL: readers never block the writer, and appends from other processes
+  // wait for each other (the busy timeout) rather than fail.
+  {
+    Sql::TStatement wal(*Db_, "PRAGMA journal_mode = WAL");
+    wal.Run();
+  }
+  Migrate(*Db_, state);
 }
 
 TAppended TStore::Append(const TNewSeries& series) {

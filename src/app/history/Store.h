@@ -97,6 +97,7 @@ class TStore {
 
  private:
   void Open(TAccess access, int busyTimeoutMs);
+  void OpenOnce(TAccess access);
   [[noreturn]] void Fail(const Sql::ESqlite& error) const;
   template <typename F>
   auto Guard(F&& body) -> decltype(body());

@@ -182,7 +182,7 @@ TEST_F(HistoryRunner, AStoreItCannotUseCostsTheSeriesButNotTheReport) {
              << std::strerror(errno);
        },
        {},
-       "read-only"},
+       "cannot be written: it is read-only ("},
       {"full", none, {"/usr/bin/prlimit", "--fsize=6000"}, "(File too large)"},
       {"locked", none, {}, "is locked by another process (waited 5 s)", true},
       {"corrupt",

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace History::Sql {
 
 namespace {
@@ -10,6 +12,8 @@ int Flags(TOpen mode) {
   switch (mode) {
     case TOpen::ReadOnly:
       return SQLITE_OPEN_READONLY;
+    case TOpen::Immutable:
+      return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     case TOpen::ReadWrite:
       return SQLITE_OPEN_READWRITE;
     case TOpen::Create:
@@ -18,13 +22,30 @@ int Flags(TOpen mode) {
   return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 }
 
+// A URI naming the file, every byte but the unreserved ones escaped, so no
+// character of the path reads as the URI's own.
+std::string FileUri(const std::string& path, const char* query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += c;
+    } else {
+      uri += {'%', kHex[byte >> 4], kHex[byte & 0xf]};
+    }
+  }
+  return uri + "?" + query;
+}
+
 }  // namespace
 
 TDatabase::TDatabase(const std::string& path, TOpen mode) {
+  const std::string name = mode == TOpen::Immutable ? FileUri(path, "immutable=1") : path;
   // NOMUTEX: a connection is used by one thread; EXRESCODE: the codes say
   // which kind of I/O error it was.
   const int code = sqlite3_open_v2(
-      path.c_str(), &Db_, Flags(mode) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+      name.c_str(), &Db_, Flags(mode) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   if (code != SQLITE_OK) {
     const std::string message = Db_ != nullptr ? sqlite3_errmsg(Db_) : sqlite3_errstr(code);
     const int systemErrno = Db_ != nullptr ? sqlite3_system_errno(Db_) : 0;

@@ -32,7 +32,14 @@ class ESqlite : public std::runtime_error {
   int SystemErrno_;
 };
 
-enum class TOpen { ReadOnly, ReadWrite, Create };
+enum class TOpen {
+  ReadOnly,
+  // Read-only, and the file is known not to change: no locks, no WAL index
+  // (a store on read-only media, where neither could be made).
+  Immutable,
+  ReadWrite,
+  Create,
+};
 
 class TDatabase {
  public:

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,20 @@ void MakeParents(const std::string& path) {
 
 std::string SystemReason(const Sql::ESqlite& error) {
   return error.SystemErrno() != 0 ? std::strerror(error.SystemErrno()) : error.what();
+}
+
+// " (Read-only file system)" when the store or its directory cannot be
+// written, in the system's words; empty when both can.
+std::string ReadOnlyReason(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+  for (const std::string& each : {path, dir}) {
+    if (access(each.c_str(), W_OK) != 0 && errno != ENOENT) {
+      return std::string(" (") + std::strerror(errno) + ")";
+    }
+  }
+  return {};
 }
 
 constexpr const char* kSeriesColumns =
@@ -131,12 +146,17 @@ void TStore::Fail(const Sql::ESqlite& error) const {
       throw EStoreError(std::string("is locked by another process (waited ") + waited + " s)");
     }
     case SQLITE_READONLY:
-      throw EStoreError("cannot be written: it is read-only");
+      throw EStoreError("cannot be written: it is read-only" + ReadOnlyReason(Path_));
     case SQLITE_FULL:
       throw EStoreError("cannot be written: the disk is full");
     case SQLITE_IOERR:
       throw EStoreError("cannot be read or written (" + SystemReason(error) + ")");
     case SQLITE_CANTOPEN:
+      // SQLite names the last file it tried, often the WAL index beside the
+      // store, which a read-only directory cannot take.
+      if (const std::string reason = ReadOnlyReason(Path_); !reason.empty()) {
+        throw EStoreError("cannot be written: it is read-only" + reason);
+      }
       throw EStoreError("cannot be opened (" + SystemReason(error) + ")");
     case SQLITE_NOTADB:
       throw EStoreError("is not a Kolmira history (not an SQLite database)");
@@ -177,8 +197,13 @@ void TStore::Open(TAccess access, int busyTimeoutMs) {
 }
 
 void TStore::OpenOnce(TAccess access) {
-  Db_ = std::make_unique<Sql::TDatabase>(
-      SqliteName(Path_), access == TAccess::Read ? Sql::TOpen::ReadOnly : Sql::TOpen::Create);
+  // A store only read, on media that cannot be written, is read as a file
+  // that does not change: its WAL index could not be made there.
+  const bool immutable = access == TAccess::Read && !ReadOnlyReason(Path_).empty();
+  Db_ = std::make_unique<Sql::TDatabase>(immutable ? Path_ : SqliteName(Path_),
+                                         access == TAccess::Append ? Sql::TOpen::Create
+                                         : immutable               ? Sql::TOpen::Immutable
+                                                                   : Sql::TOpen::ReadOnly);
   Db_->SetBusyTimeout(BusyTimeoutMs_);
   const TSchemaState state = ReadSchemaState(*Db_);
   if (state.Version > kSchemaVersion) {

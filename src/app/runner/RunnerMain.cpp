@@ -325,6 +325,10 @@ int Main(const TOptions& options) {
 
 int main(int argc, char** argv) {
   App::OpenStandardDescriptors();
+  // A file written past the file size limit (the history store, a report,
+  // a picture) fails with EFBIG, which is reported; the signal's default
+  // would kill the process instead.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
   if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
   if (History::IsCommand(argc, argv)) {
@@ -333,9 +337,6 @@ int main(int argc, char** argv) {
     });
   }
   App::DieOfSignals(ClearProgressOnSignal);
-  // A store that grows past the file size limit fails with EFBIG, which is
-  // reported; the signal's default would kill the process instead.
-  std::signal(SIGXFSZ, SIG_IGN);
   TOptions options;
   options.History.CommandLine.assign(argv, argv + argc);
   if (auto code = Parse(argc, argv, options)) return *code;

@@ -295,7 +295,7 @@ Model::TRunRecord Workload::RunOnce() {
   record.Score = Bench::ScoreFor(record.ElapsedTicks);
   record.ElapsedUs = end.Us - start.Us;
   for (std::size_t i = 0; i < Model::kPhaseCount; ++i)
-    record.PhaseUs[i] = starts[i + 1] - starts[i];
+    record.Phases[i].Us = starts[i + 1] - starts[i];
   return record;
 }
 

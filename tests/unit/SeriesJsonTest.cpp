@@ -18,6 +18,8 @@ using nlohmann::json;
 // write or to read shows as a difference.
 Model::TSeries FullSeries() {
   Model::TSeries s;
+  s.Id = "2f1e7c3a-9b64-4d2e-8a51-0c7d3e9f6b12";
+  s.Label = "mesa 23.2.1";
   s.Program = "kolmira-bench";
   s.Version = "1.2.3";
   s.Display = ":9";
@@ -30,7 +32,7 @@ Model::TSeries FullSeries() {
     r.ElapsedTicks = 38 + std::uint32_t(i);
     r.ElapsedUs = 38193 + i * 7;
     for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
-      r.PhaseUs[p] = std::int64_t(31 + p * 6000 + std::size_t(i));
+      r.Phases[p].Us = std::int64_t(31 + p * 6000 + std::size_t(i));
     if (i == 1) r.InvalidReasons = {"3 X protocol errors occurred", "another"};
     s.Runs.push_back(r);
   }
@@ -139,7 +141,7 @@ TEST(SeriesJson, OlderResultFilesRead) {
   EXPECT_FALSE(bare.Environment || bare.Precision || bare.Noise);
   ASSERT_EQ(bare.Runs.size(), 2U);
   EXPECT_EQ(bare.Runs[1].ElapsedUs, 41500);
-  EXPECT_EQ(bare.Runs[1].PhaseUs[Model::kPhaseCount - 1], 41500 - 34030 - 3);
+  EXPECT_EQ(bare.Runs[1].Phases[Model::kPhaseCount - 1].Us, 41500 - 34030 - 3);
 
   const auto described =
       testx::WithEnvironment(testx::Result({40, 41}), nullptr).get<Model::TSeries>();

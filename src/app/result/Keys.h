@@ -9,6 +9,8 @@
 namespace Model::Key {
 
 // The document.
+inline constexpr const char* kId = "id";
+inline constexpr const char* kLabel = "label";
 inline constexpr const char* kProgram = "program";
 inline constexpr const char* kVersion = "version";
 inline constexpr const char* kDisplay = "display";

@@ -14,8 +14,16 @@
 namespace Model {
 
 // The run's timed phases, as the run defines them (bench/RunPhases.h):
-// PhaseUs[i] is the time of Unit1::kRunPhases[i].
+// Phases[i] is what was measured of Unit1::kRunPhases[i].
 inline constexpr std::size_t kPhaseCount = Unit1::kTimedPhaseCount;
+
+// One phase of a run. A struct, so that what else is measured per phase
+// (whose CPU time it was, what it drew) sits beside its time.
+struct TPhaseRecord {
+  std::int64_t Us = 0;  // wall time, microseconds
+
+  bool operator==(const TPhaseRecord&) const = default;
+};
 
 // What the meter saw go wrong while the run was measured. Not part of a
 // result file: the file keeps the reasons that follow from these
@@ -39,7 +47,7 @@ struct TRunRecord {
   std::int32_t Score = 0;
   std::uint32_t ElapsedTicks = 0;
   std::int64_t ElapsedUs = 0;
-  std::array<std::int64_t, kPhaseCount> PhaseUs{};
+  std::array<TPhaseRecord, kPhaseCount> Phases{};
   TRunChecks Checks;
   // Why the run is no valid measurement, one reason each; empty: valid.
   std::vector<std::string> InvalidReasons;

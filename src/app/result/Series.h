@@ -78,6 +78,11 @@ struct TNoise {
 };
 
 struct TSeries {
+  // What tells this series from every other (a UUID), and the user's note on
+  // it (--label): given when the series is stored; empty: none, and then
+  // not written.
+  std::string Id;
+  std::string Label;
   std::string Program = "kolmira-bench";
   std::string Version;  // empty: not reported
   std::string Display;

@@ -103,7 +103,7 @@ void Put(json& object, const char* key, const std::optional<T>& value) {
 
 json RunJson(std::size_t number, const TRunRecord& r, bool validityChecked) {
   json phases;
-  for (std::size_t p = 0; p < kPhaseCount; ++p) phases[PhaseName(p)] = r.PhaseUs[p];
+  for (std::size_t p = 0; p < kPhaseCount; ++p) phases[PhaseName(p)] = r.Phases[p].Us;
   json run{{Key::kRun, number},
            {Key::kScore, r.Score},
            {Key::kPreciseScore, Rounded(PreciseScore(double(r.ElapsedUs)))},
@@ -124,7 +124,7 @@ TRunRecord RunOf(const json& run) {
   r.ElapsedUs = run.at(Key::kElapsedUs).get<std::int64_t>();
   const json& phases = run.at(Key::kPhasesUs);
   for (std::size_t p = 0; p < kPhaseCount; ++p)
-    r.PhaseUs[p] = phases.at(PhaseName(p)).get<std::int64_t>();
+    r.Phases[p].Us = phases.at(PhaseName(p)).get<std::int64_t>();
   if (run.contains(Key::kInvalidReasons))
     r.InvalidReasons = run[Key::kInvalidReasons].get<std::vector<std::string>>();
   return r;
@@ -134,7 +134,7 @@ json SummaryJson(const TSeries& series) {
   json phases;
   for (std::size_t p = 0; p < kPhaseCount; ++p) {
     phases[PhaseName(p)] = StatsJson(
-        StatsOf(ValuesOf(series, [p](const TRunRecord& r) { return double(r.PhaseUs[p]); })));
+        StatsOf(ValuesOf(series, [p](const TRunRecord& r) { return double(r.Phases[p].Us); })));
   }
   return {
       {Key::kScore,
@@ -290,6 +290,8 @@ void to_json(json& document, const TSeries& series) {
   for (std::size_t i = 0; i < series.Runs.size(); ++i)
     runs.push_back(RunJson(i + 1, series.Runs[i], series.ValidityChecked));
   document = json{{Key::kProgram, series.Program}};
+  if (!series.Id.empty()) document[Key::kId] = series.Id;
+  if (!series.Label.empty()) document[Key::kLabel] = series.Label;
   if (!series.Version.empty()) document[Key::kVersion] = series.Version;
   document[Key::kDisplay] = series.Display;
   document[Key::kWarmupRuns] = series.WarmupRuns;
@@ -308,6 +310,8 @@ void to_json(json& document, const TSeries& series) {
 
 void from_json(const json& document, TSeries& series) {
   series = {};
+  series.Id = document.value(Key::kId, std::string());
+  series.Label = document.value(Key::kLabel, std::string());
   series.Program = document.at(Key::kProgram).get<std::string>();
   if (document.contains(Key::kVersion)) series.Version = document[Key::kVersion].get<std::string>();
   series.Display = document.at(Key::kDisplay).get<std::string>();

@@ -81,7 +81,7 @@ std::vector<TFigure> Figures() {
   };
   for (std::size_t i = 0; i < kPhaseCount; ++i) {
     figures.push_back(
-        {PhaseName(i), "ms", [i](const TRunRecord& r) { return r.PhaseUs[i] / 1000.0; }, 3});
+        {PhaseName(i), "ms", [i](const TRunRecord& r) { return r.Phases[i].Us / 1000.0; }, 3});
   }
   return figures;
 }

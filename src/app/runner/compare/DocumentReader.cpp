@@ -30,7 +30,7 @@ enum class TNode : std::uint8_t {
   Score,
   RunValid,
   Phases,
-  Phase,  // of "phases_us", its index from Unit1::kRunPhases
+  Phase,  // of the phases object, its index from Unit1::kRunPhases
 };
 
 // What compare reads: under which key (or as each element of a list) of

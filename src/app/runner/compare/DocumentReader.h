@@ -49,7 +49,7 @@ struct TRunFields {
   TScalar ElapsedUs;
   TScalar Score;
   TScalar Valid;
-  bool HasPhases = false;                           // "phases_us" is there
+  bool HasPhases = false;                           // the phases object is there
   bool PhasesIsObject = false;                      // and is an object
   std::array<TScalar, Model::kPhaseCount> PhaseUs;  // its fields, in Unit1::kRunPhases order
 };

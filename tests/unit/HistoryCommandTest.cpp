@@ -90,6 +90,21 @@ TEST_F(HistoryCommand, ImportsAFileOnceAndExportsEveryFieldOfItBack) {
   EXPECT_EQ(storedIds, exportedIds);
 }
 
+TEST_F(HistoryCommand, AResultThatNamesItselfKeepsItsIdAndLabel) {
+  Model::TSeries series = FullReport();
+  series.Id = "0b6e4a52-93c1-4d0e-9f5a-2a3c4e5f6a7b";
+  series.Label = "mesa 24";
+  const std::string file = Write("named.json", HistoryTest::ResultOf(series));
+  ASSERT_EQ(Run({"import", file}).Status, 0);
+  const json listed = json::parse(Run({"--json"}).Out).at("series").at(0);
+  EXPECT_EQ(listed.at("uuid"), series.Id);
+  EXPECT_EQ(listed.at("label"), "mesa 24");
+  // Its id is the series: the same id again is not stored twice.
+  series.WarmupRuns = 9;
+  EXPECT_THAT(Run({"import", Write("again.json", HistoryTest::ResultOf(series))}).Out,
+              HasSubstr("stored already as series 1"));
+}
+
 TEST_F(HistoryCommand, ShowPrintsASeriesAsTheRunnerReportedIt) {
   const Model::TSeries report = FullReport();
   ASSERT_EQ(Run({"import", "--label", "driver 2", Write("a.json", FullResult())}).Status, 0);

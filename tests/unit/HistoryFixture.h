@@ -29,7 +29,7 @@ inline Model::TSeries FullReport(const std::string& time = "2026-12-18T17:40:00Z
     run.ElapsedTicks = ticks;
     run.ElapsedUs = us;
     run.Score = Bench::ScoreFor(ticks);
-    for (auto& p : run.PhaseUs) p = phase++;
+    for (auto& p : run.Phases) p.Us = phase++;
     report.Runs.push_back(run);
   }
   report.Runs[1].InvalidReasons = {"1 X protocol error occurred"};

@@ -69,7 +69,17 @@ std::vector<TNewSeries> SeriesOf(const json& document, const std::optional<std::
     return list;
   }
   CheckResult(document);
-  return {TNewSeries{.Result = document, .Label = label, .CommandLine = {}, .Uuid = {}}};
+  // A result that names itself (its id and label, given when a series is
+  // stored) keeps them.
+  TNewSeries series{.Result = document, .Label = label, .CommandLine = {}, .Uuid = {}};
+  if (const auto id = document.find(Key::kId); id != document.end() && id->is_string()) {
+    series.Uuid = id->get<std::string>();
+  }
+  if (const auto own = document.find(Key::kLabel);
+      !label && own != document.end() && own->is_string() && !own->get<std::string>().empty()) {
+    series.Label = own->get<std::string>();
+  }
+  return {series};
 }
 
 json ReadDocument(const std::string& path) {

@@ -2,13 +2,18 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string_view>
 
+#include "app/history/HistoryCheck.h"
+#include "app/history/HistoryCompare.h"
 #include "app/history/HistoryImport.h"
+#include "app/history/HistoryReport.h"
 #include "app/history/HistoryViews.h"
 #include "app/history/Store.h"
 #include "app/io/Delivered.h"
@@ -28,6 +33,8 @@ struct TOptions {
   std::string Selector;
   std::vector<std::string> Files;
   std::optional<std::string> Label;
+  TCompareCommand Compare;
+  std::string Html;
 };
 
 // A time of ISO 8601 as results carry it ("2026-12-18T17:40:00Z") or a
@@ -70,6 +77,32 @@ void AddList(CLI::App& cli, TOptions& options) {
   cli.add_option("--limit", options.Filter.Limit, "the newest N series only")
       ->option_text("N")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40));
+}
+
+// compare's gate options, for `history compare` and `history check`.
+void AddGateOptions(CLI::App& command, Runner::Compare::TSettings& settings) {
+  const auto finite = CLI::Validator(
+      [](std::string& text) -> std::string {
+        const double value = std::strtod(text.c_str(), nullptr);
+        return std::isfinite(value) ? std::string()
+                                    : "\"" + App::Printable(text) + "\" is not finite";
+      },
+      "DECIMAL");
+  command
+      .add_option("--threshold", settings.ThresholdPercent,
+                  "exit 5 when significantly slower in total by more than this (default 5)")
+      ->check(finite)
+      ->check(CLI::Range(0.0, 1e6))
+      ->option_text("PERCENT");
+  command.add_option("--alpha", settings.Alpha, "significance level of the test (default 0.05)")
+      ->check(finite)
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const double alpha = std::strtod(text.c_str(), nullptr);
+            return alpha > 0 && alpha < 1 ? std::string() : "is not above 0 and below 1";
+          },
+          "A"))
+      ->option_text("A");
 }
 
 int List(TStore& store, const TOptions& options, std::ostream& out) {
@@ -128,7 +161,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   TOptions options;
   CLI::App cli("Lists the series of the history store, newest first.", "kolmira-bench history");
   cli.footer(
-      "Commands: history show ID, history import FILE.json..., history export [--json|--csv]. "
+      "Commands: history show ID, history compare A B [...], history check, history report "
+      "--html FILE, history import FILE.json..., history export [--json|--csv]. "
       "ID: an id, a UUID or its first digits, latest or latest~N.");
   AddStoreOption(cli, options);
   AddList(cli, options);
@@ -142,13 +176,27 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   auto* exporting = cli.add_subcommand("export", "every series with its runs");
   auto* json = exporting->add_flag("--json", options.Json, "one JSON object (the default)");
   exporting->add_flag("--csv", options.Csv, "one line per run")->excludes(json);
-  for (CLI::App* sub : {show, import, exporting}) sub->fallthrough();
+  auto* compare = cli.add_subcommand("compare", "compare on stored series, each against the first");
+  compare->add_option("ID", options.Compare.Selectors, "A B [more ...]")
+      ->required()
+      ->expected(2, -1);
+  compare->add_flag("--json", options.Json, "print one JSON object instead of tables");
+  compare->add_option("--svg", options.Compare.Svg, "also write the runs as an SVG picture")
+      ->option_text("FILE");
+  AddGateOptions(*compare, options.Compare.Settings);
+  auto* check = cli.add_subcommand("check", "the newest series against its machine's history");
+  check->add_flag("--json", options.Json, "print one JSON object instead of text");
+  AddGateOptions(*check, options.Compare.Settings);
+  auto* page = cli.add_subcommand("report", "writes the history page");
+  page->add_option("--html", options.Html, "the page's file")->required()->option_text("FILE");
+  const auto subcommands = {show, import, exporting, compare, check, page};
+  for (CLI::App* sub : subcommands) sub->fallthrough();
   cli.require_subcommand(0, 1);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     CLI::App* asked = &cli;
-    for (CLI::App* sub : {show, import, exporting}) {
+    for (CLI::App* sub : subcommands) {
       if (sub->parsed()) asked = sub;
     }
     out << asked->help();
@@ -174,6 +222,13 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       status = Show(store, options, report, textReport);
     } else if (import->parsed()) {
       status = ImportFiles(store, options.Files, options.Label, report, err) ? kDone : kFailed;
+    } else if (compare->parsed()) {
+      options.Compare.Json = options.Json;
+      status = CompareStored(store, options.Compare, report, err);
+    } else if (check->parsed()) {
+      status = Check(store, {options.Json, options.Compare.Settings}, report);
+    } else if (page->parsed()) {
+      status = WriteReport(store, options.Html, err);
     } else if (exporting->parsed()) {
       status = Export(store, options, report);
     } else {

@@ -33,7 +33,7 @@ TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
   row.BaseMedianMs = Median(base.Ms);
   row.NewMedianMs = Median(next.Ms);
   row.Ratio = RatioOf(row.NewMedianMs, row.BaseMedianMs);
-  row.BaseBlockRuns = BlockLength(base.Ms);
+  row.BaseBlockRuns = settings.BaseBlockRuns > 0 ? settings.BaseBlockRuns : BlockLength(base.Ms);
   row.NewBlockRuns = BlockLength(next.Ms);
   row.RatioInterval = BootstrapRatioInterval(next.Ms, base.Ms, settings.Bootstrap, row.NewBlockRuns,
                                              row.BaseBlockRuns);

@@ -30,6 +30,10 @@ struct TSettings {
   double Alpha = 0.05;          // significance level of the test
   double ThresholdPercent = 5;  // a smaller change is never called faster or slower
   TBootstrap Bootstrap;
+  // Runs per block of the base's test and interval; 0: from the base's own
+  // runs (BlockLength). `history check` sets it to a whole series' runs,
+  // so that its base, many series pooled, varies as its series do.
+  std::size_t BaseBlockRuns = 0;
 };
 
 // Faster or Slower only when the interval of the ratio excludes 1, the test

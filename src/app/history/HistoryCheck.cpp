@@ -1,0 +1,208 @@
+#include "app/history/HistoryCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "app/history/HistoryCompare.h"
+#include "app/history/HistoryViews.h"
+#include "app/io/Printable.h"
+#include "app/runner/compare/CompareMain.h"
+#include "app/runner/compare/JsonReport.h"
+#include "app/runner/compare/TextReport.h"
+
+namespace History {
+
+namespace Compare = Runner::Compare;
+
+namespace {
+
+bool Usable(const TStoredSeries& series) {
+  return series.Summary.Valid.value_or(true) && series.Summary.PreciseScore &&
+         std::isfinite(*series.Summary.PreciseScore);
+}
+
+TSeriesPoint PointOf(const TSeriesSummary& summary) {
+  TSeriesPoint point{*summary.PreciseScore};
+  if (summary.IntervalLow && summary.IntervalHigh && std::isfinite(*summary.IntervalLow) &&
+      std::isfinite(*summary.IntervalHigh) && *summary.IntervalLow <= *summary.IntervalHigh) {
+    point.Low = *summary.IntervalLow;
+    point.High = *summary.IntervalHigh;
+  }
+  return point;
+}
+
+// The valid series of the newest one's key before it, oldest first, from
+// its last step on; sets the step in `check`.
+void FindHistory(TStore& store, TCheckResult& check) {
+  if (!check.Newest.Summary.MachineKey) return;
+  TFilter filter;
+  filter.MachineKey = check.Newest.Summary.MachineKey;
+  filter.Limit = static_cast<std::int64_t>(kStepWindow + 1);
+  std::vector<TStoredSeries> earlier;
+  for (TStoredSeries& series : store.List(filter))
+    if (series.Id != check.Newest.Id && Usable(series)) earlier.push_back(std::move(series));
+  std::reverse(earlier.begin(), earlier.end());
+  std::vector<TSeriesPoint> points;
+  for (const TStoredSeries& series : earlier) points.push_back(PointOf(series.Summary));
+  std::size_t from = 0;
+  const TStepFit fit = FindSteps(points);
+  if (!fit.Steps.empty()) {
+    check.Step = fit.Steps.back();
+    check.StepSeries = earlier[check.Step->Index];
+    from = check.Step->Index;
+  }
+  from = std::max(from, earlier.size() - std::min(earlier.size(), kMaxHistory));
+  check.History.assign(earlier.begin() + static_cast<std::ptrdiff_t>(from), earlier.end());
+}
+
+// The history's runs as one result, measure by measure, in time order;
+// series whose measures are not the newest's (an older format) are left
+// out of `history`.
+Compare::TResult Pooled(TStore& store, std::vector<TStoredSeries>& history,
+                        const Compare::TResult& newest, std::size_t& fewestRuns) {
+  Compare::TResult base;
+  for (const Compare::TSeries& measure : newest.Measures)
+    base.Measures.push_back({measure.Name, {}});
+  std::vector<TStoredSeries> kept;
+  for (TStoredSeries& series : history) {
+    Compare::TResult result = CompareInput(store, series);
+    bool same = result.Measures.size() == newest.Measures.size();
+    for (std::size_t i = 0; same && i < result.Measures.size(); ++i)
+      same = result.Measures[i].Name == newest.Measures[i].Name;
+    if (!same) continue;
+    for (std::size_t i = 0; i < result.Measures.size(); ++i) {
+      auto& into = base.Measures[i].Ms;
+      into.insert(into.end(), result.Measures[i].Ms.begin(), result.Measures[i].Ms.end());
+    }
+    fewestRuns = std::min(fewestRuns, result.Measures.back().Ms.size());
+    base.Program = result.Program;
+    base.Environment = result.Environment;
+    kept.push_back(std::move(series));
+  }
+  history = std::move(kept);
+  if (!history.empty()) {
+    base.Path = "history: " + std::to_string(history.size()) + " series, " +
+                StoredName(history.front()) + " to " + StoredName(history.back());
+  }
+  return base;
+}
+
+const char* VerdictName(TCheckVerdict verdict) {
+  switch (verdict) {
+    case TCheckVerdict::TooLittleHistory:
+      return "too little history";
+    case TCheckVerdict::NotValid:
+      return "not valid";
+    case TCheckVerdict::Regression:
+      return "regression";
+    case TCheckVerdict::Passed:
+      break;
+  }
+  return "passed";
+}
+
+std::string Percent(double value) {
+  std::ostringstream text;
+  text.setf(std::ios::fixed);
+  text.precision(1);
+  text << (value >= 0 ? "+" : "") << value << " %";
+  return text.str();
+}
+
+void PrintCheckText(std::ostream& out, const TCheckResult& check) {
+  const TSeriesSummary& s = check.Newest.Summary;
+  out << "newest: " << App::Printable(StoredName(check.Newest)) << ", "
+      << App::Printable(check.Newest.TimeUtc) << ", machine key "
+      << App::Printable(s.MachineKey.value_or("-")) << '\n';
+  if (check.Verdict == TCheckVerdict::NotValid) {
+    out << "not valid:";
+    for (const auto& reason : s.InvalidReasons)
+      out << ' ' << App::Printable(reason.is_string() ? reason.get<std::string>() : reason.dump());
+    out << '\n';
+  } else {
+    out << "history: " << check.History.size() << " valid series of this machine key";
+    if (check.Step && check.StepSeries) {
+      out << " since the step at " << App::Printable(StoredName(*check.StepSeries)) << " ("
+          << Percent(check.Step->ChangePercent) << ")";
+    }
+    out << '\n';
+    if (check.Report) Compare::PrintText(out, *check.Report);
+  }
+  out << "check: " << VerdictName(check.Verdict);
+  if (check.Verdict == TCheckVerdict::TooLittleHistory)
+    out << " (" << kMinHistory << " series needed, nothing compared)";
+  out << '\n';
+}
+
+void PrintCheckJson(std::ostream& out, const std::string& path, const TCheckResult& check) {
+  nlohmann::json history = nlohmann::json::array();
+  for (const TStoredSeries& series : check.History) history.push_back(series.Id);
+  nlohmann::json document{
+      {"store", path},        {"newest", SeriesJson(check.Newest)},    {"history", history},
+      {"step", nullptr},      {"verdict", VerdictName(check.Verdict)}, {"exit", check.Exit},
+      {"comparison", nullptr}};
+  if (check.Step && check.StepSeries) {
+    document["step"] = {{"series", check.StepSeries->Id},
+                        {"before", check.Step->Before},
+                        {"after", check.Step->After},
+                        {"change_percent", check.Step->ChangePercent}};
+  }
+  if (check.Report) {
+    std::ostringstream text;
+    Compare::PrintJson(text, *check.Report);
+    document["comparison"] = nlohmann::json::parse(text.str());
+  }
+  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace
+
+TCheckResult CheckNewest(TStore& store, const Compare::TSettings& settings) {
+  TFilter newestOnly;
+  newestOnly.Limit = 1;
+  const std::vector<TStoredSeries> newest = store.List(newestOnly);
+  if (newest.empty()) throw EStoreError("has no series to check");
+  TCheckResult check;
+  check.Newest = newest.front();
+  if (!check.Newest.Summary.Valid.value_or(true)) {
+    check.Verdict = TCheckVerdict::NotValid;
+    check.Exit = kExitNotValid;
+    return check;
+  }
+  FindHistory(store, check);
+  if (check.History.size() < kMinHistory) {
+    check.Verdict = TCheckVerdict::TooLittleHistory;
+    return check;
+  }
+  Compare::TResult next = CompareInput(store, check.Newest);
+  std::size_t fewestRuns = SIZE_MAX;
+  Compare::TResult base = Pooled(store, check.History, next, fewestRuns);
+  if (check.History.size() < kMinHistory) {
+    check.Verdict = TCheckVerdict::TooLittleHistory;
+    return check;
+  }
+  Compare::TSettings pooled = settings;
+  pooled.BaseBlockRuns = fewestRuns;
+  std::vector<Compare::TResult> results;
+  results.push_back(std::move(base));
+  results.push_back(std::move(next));
+  check.Report = Compare::CompareAll(std::move(results), pooled);
+  if (check.Report->SlowerBeyondThreshold()) {
+    check.Verdict = TCheckVerdict::Regression;
+    check.Exit = Compare::kExitSlower;
+  }
+  return check;
+}
+
+int Check(TStore& store, const TCheckCommand& command, std::ostream& out) {
+  const TCheckResult check = CheckNewest(store, command.Settings);
+  if (command.Json) {
+    PrintCheckJson(out, store.Path(), check);
+  } else {
+    PrintCheckText(out, check);
+  }
+  return check.Exit;
+}
+
+}  // namespace History

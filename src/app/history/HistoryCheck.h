@@ -1,0 +1,59 @@
+// `history check`: the CI gate. The newest series of the store against
+// the history of its own machine key, with compare's statistics.
+//
+// The history is the valid series of the newest one's machine key before
+// it, since the last step StepDetection finds in their scores (a level
+// that changed on purpose, a new driver, is the level to hold), the newest
+// kMaxHistory of them. They are pooled as one base whose blocks are whole
+// series, so the test and the interval see how much series differ from
+// each other, not only runs within one: a drift between series that is
+// normal for this machine is no regression.
+//
+// Exit codes: 0 no regression (or too little history to tell: fewer than
+// kMinHistory series, said so); 4 the newest series is not valid; 5 it is
+// significantly slower in total than its history, beyond the threshold.
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/history/StepDetection.h"
+#include "app/history/Store.h"
+#include "app/runner/compare/Comparison.h"
+
+namespace History {
+
+inline constexpr std::size_t kMinHistory = 3;
+inline constexpr std::size_t kMaxHistory = 20;
+// Steps are looked for among this many series before the newest.
+inline constexpr std::size_t kStepWindow = 200;
+
+inline constexpr int kExitNotValid = 4;
+
+struct TCheckCommand {
+  bool Json = false;
+  Runner::Compare::TSettings Settings;
+};
+
+enum class TCheckVerdict { Passed, TooLittleHistory, NotValid, Regression };
+
+struct TCheckResult {
+  TStoredSeries Newest;
+  std::vector<TStoredSeries> History;  // oldest first
+  std::optional<TStep> Step;           // the last step, where History starts
+  std::optional<TStoredSeries> StepSeries;
+  std::optional<Runner::Compare::TCompareReport> Report;  // History against Newest
+  TCheckVerdict Verdict = TCheckVerdict::Passed;
+  int Exit = 0;
+};
+
+// Throws EStoreError when the store has no series or one is unusable.
+TCheckResult CheckNewest(TStore& store, const Runner::Compare::TSettings& settings);
+
+int Check(TStore& store, const TCheckCommand& command, std::ostream& out);
+
+}  // namespace History

@@ -1,0 +1,196 @@
+#include "app/history/HistoryReport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <stdexcept>
+
+#include "app/history/HistoryCompare.h"
+#include "app/history/HistoryPage.h"
+#include "app/history/MachineKey.h"
+#include "app/io/OutputFile.h"
+#include "app/io/Printable.h"
+#include "app/result/Keys.h"
+#include "app/result/SeriesJson.h"
+
+namespace History {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Text(const json& value) {
+  if (value.is_null()) return "-";
+  if (value.is_string()) return value.get<std::string>();
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The median of `ms` with the distribution-free 95 % interval between the
+// order statistics n/2 -+ 0.98 sqrt(n): no resampling, so a page of
+// thousands of series costs a sort per phase.
+TPageValue MedianOf(std::vector<double> ms) {
+  TPageValue value;
+  if (ms.empty()) return value;
+  std::sort(ms.begin(), ms.end());
+  const double n = double(ms.size());
+  value.Median =
+      ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+  const double half = 0.98 * std::sqrt(n);
+  const auto low = static_cast<std::ptrdiff_t>(std::floor(n / 2 - half));
+  const auto high = static_cast<std::ptrdiff_t>(std::ceil(n / 2 + half)) - 1;
+  if (low >= 0 && high < static_cast<std::ptrdiff_t>(ms.size())) {
+    value.Low = ms[static_cast<std::size_t>(low)];
+    value.High = ms[static_cast<std::size_t>(high)];
+  }
+  return value;
+}
+
+// The environment fields of the key, and those outside it worth marking
+// when they change.
+struct TFields {
+  std::vector<TEnvironmentField> Key;
+  std::vector<TEnvironmentField> Other;
+};
+
+TFields FieldsOf(const json& result) {
+  TFields fields;
+  const auto environment = result.find(Model::Key::kEnvironment);
+  Model::TEnvironment parsed;
+  if (environment != result.end() && environment->is_object()) {
+    try {
+      parsed = environment->get<Model::TEnvironment>();
+    } catch (const std::exception&) {
+      parsed = {};
+    }
+  }
+  for (auto& [name, value] : MachineFields(parsed)) fields.Key.push_back({name, Text(value)});
+  fields.Other.push_back({"kernel", parsed.Kernel.value_or("-")});
+  const auto version = result.find(Model::Key::kVersion);
+  fields.Other.push_back({"version", version == result.end() ? "-" : Text(*version)});
+  return fields;
+}
+
+std::vector<TFieldChange> Changed(const std::vector<TEnvironmentField>& before,
+                                  const std::vector<TEnvironmentField>& after) {
+  std::vector<TFieldChange> changes;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i].Value != after[i].Value)
+      changes.push_back({after[i].Name, before[i].Value, after[i].Value});
+  return changes;
+}
+
+TPageValue ScoreOf(const TSeriesSummary& s) {
+  TPageValue value;
+  if (s.PreciseScore) value.Median = *s.PreciseScore;
+  if (s.IntervalLow && s.IntervalHigh) {
+    value.Low = *s.IntervalLow;
+    value.High = *s.IntervalHigh;
+  }
+  return value;
+}
+
+std::vector<std::string> ReasonsOf(const TSeriesSummary& s) {
+  std::vector<std::string> reasons;
+  for (const json& reason : s.InvalidReasons) reasons.push_back(Text(reason));
+  return reasons;
+}
+
+class TPageBuilder {
+ public:
+  explicit TPageBuilder(TPageInput& input) : Input_(input) {}
+
+  void Add(TStore& store, const TStoredSeries& stored) {
+    const json result = store.Result(stored.Id);
+    const std::string key = stored.Summary.MachineKey.value_or("-");
+    auto [at, added] = Index_.try_emplace(key, Input_.Machines.size());
+    TFields fields = FieldsOf(result);
+    if (added) {
+      Input_.Machines.push_back({key, fields.Key, {}, {}});
+      Other_.push_back(fields.Other);
+    }
+    TPageMachine& machine = Input_.Machines[at->second];
+    std::vector<TEnvironmentField>& other = Other_[at->second];
+    if (!added) {
+      std::vector<TFieldChange> changes = Changed(other, fields.Other);
+      if (!changes.empty()) machine.Changes.push_back({machine.Series.size(), std::move(changes)});
+      other = std::move(fields.Other);
+    }
+    TPageSeries series;
+    series.Id = stored.Uuid;
+    series.Time = stored.TimeUtc;
+    series.Label = stored.Label.value_or("");
+    series.Valid = stored.Summary.Valid.value_or(true);
+    series.Reasons = ReasonsOf(stored.Summary);
+    series.Runs = static_cast<std::size_t>(std::max<std::int64_t>(stored.Summary.Runs, 0));
+    series.Score = ScoreOf(stored.Summary);
+    series.Phases = PhasesOf(store, stored);
+    machine.Series.push_back(std::move(series));
+  }
+
+ private:
+  // One value per phase name; a result compare cannot read (too few runs)
+  // or without a phase leaves it unknown.
+  std::vector<TPageValue> PhasesOf(TStore& store, const TStoredSeries& stored) {
+    Runner::Compare::TResult result;
+    try {
+      result = CompareInput(store, stored);
+    } catch (const EStoreError&) {
+      return std::vector<TPageValue>(Input_.PhaseNames.size());
+    }
+    if (Input_.PhaseNames.empty() && result.Measures.size() > 1) {
+      // The first series with phases names them; those before it had none.
+      for (std::size_t i = 0; i + 1 < result.Measures.size(); ++i)
+        Input_.PhaseNames.push_back(result.Measures[i].Name);
+      for (TPageMachine& machine : Input_.Machines)
+        for (TPageSeries& series : machine.Series) series.Phases.resize(Input_.PhaseNames.size());
+    }
+    std::vector<TPageValue> phases(Input_.PhaseNames.size());
+    for (std::size_t i = 0; i < phases.size(); ++i)
+      for (const auto& measure : result.Measures)
+        if (measure.Name == Input_.PhaseNames[i]) phases[i] = MedianOf(measure.Ms);
+    return phases;
+  }
+
+  TPageInput& Input_;
+  std::map<std::string, std::size_t> Index_;
+  std::vector<std::vector<TEnvironmentField>> Other_;
+};
+
+std::string NowUtc() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+}  // namespace
+
+TPageInput PageInputOf(TStore& store, const std::string& generated) {
+  TPageInput input;
+  input.Generated = generated;
+  TPageBuilder builder(input);
+  store.ForEach([&](const TStoredSeries& series) { builder.Add(store, series); });
+  return input;
+}
+
+int WriteReport(TStore& store, const std::string& path, std::ostream& err) {
+  const TPageInput input = PageInputOf(store, NowUtc());
+  try {
+    WriteHistoryPage(path, input);
+  } catch (const App::TFileError& error) {
+    err << "kolmira-bench history: " << App::Printable(path) << ": cannot be written ("
+        << error.what() << ")\n";
+    return 1;
+  } catch (const std::invalid_argument& error) {
+    err << "kolmira-bench history: " << App::Printable(path) << ": no page made ("
+        << App::Printable(error.what()) << ")\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace History

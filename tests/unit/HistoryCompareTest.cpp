@@ -1,0 +1,227 @@
+// `history compare`, `history check` and `history report` on a store of the
+// test's own, filled with series whose run times the test sets.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+
+#include "HistoryFixture.h"
+#include "app/history/HistoryCommand.h"
+#include "app/history/HistoryReport.h"
+#include "app/history/Store.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
+#include "app/runner/compare/CompareMain.h"
+
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+struct Output {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// A valid series of `runs` runs near `us` microseconds each (2 % noise),
+// taken on day `day` in December; `cpu` changes the machine key.
+json Series(int day, double us, std::uint32_t seed, std::size_t runs = 40,
+            const std::string& cpu = "AMD EPYC", bool valid = true) {
+  char time[32];
+  std::snprintf(time, sizeof time, "2026-12-%02dT%02d:00:00Z", 1 + day / 24, day % 24);
+  Model::TSeries report = HistoryTest::FullReport(time);
+  report.Precision.reset();
+  report.InvalidReasons.clear();
+  if (!valid) report.InvalidReasons = {"the window was covered"};
+  report.Environment->CpuModel = cpu;
+  std::mt19937 generator(seed);
+  std::normal_distribution<double> noise(1.0, 0.02);
+  report.Runs.clear();
+  for (std::size_t i = 0; i < runs; ++i) {
+    Model::TRunRecord run;
+    run.ElapsedUs = static_cast<std::int64_t>(us * noise(generator));
+    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
+    run.Score = Bench::ScoreFor(run.ElapsedTicks);
+    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
+    report.Runs.push_back(run);
+  }
+  return HistoryTest::ResultOf(report);
+}
+
+class HistoryCompare : public ::testing::Test {
+ protected:
+  Output Run(std::vector<std::string> arguments, const std::string& command = "history") {
+    arguments.insert(arguments.begin(), command);
+    if (command == "history") {
+      arguments.push_back("--history");
+      arguments.push_back(Store);
+    }
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int argc = static_cast<int>(argv.size());
+    const int status = command == "history"
+                           ? History::Run(argc, argv.data(), out, err,
+                                          [](std::ostream& text, const json& result) {
+                                            Model::PrintText(text, result.get<Model::TSeries>());
+                                          })
+                           : Runner::Compare::Run(argc, argv.data(), out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  std::string Write(const std::string& name, const json& result) {
+    const std::string path = Dir.File(name);
+    std::ofstream(path) << result.dump(2);
+    return path;
+  }
+
+  // Imports each result in turn (so ids are 1, 2, ... in this order).
+  void Import(const std::vector<json>& results, const std::string& label = {}) {
+    for (const json& result : results) {
+      std::vector<std::string> arguments{"import", Write("in.json", result)};
+      if (!label.empty()) arguments.insert(arguments.end(), {"--label", label});
+      const Output imported = Run(arguments);
+      ASSERT_EQ(imported.Status, 0) << imported.Err;
+    }
+  }
+
+  HistoryTest::TempDir Dir;
+  std::string Store = Dir.File("history.db");
+};
+
+TEST_F(HistoryCompare, TwoStoredSeriesCompareAsTheirFilesDo) {
+  const json base = Series(1, 40000, 1);
+  const json slower = Series(2, 44000, 2);
+  const std::string a = Write("a.json", base);
+  const std::string b = Write("b.json", slower);
+  Import({base, slower});
+  for (const std::vector<std::string>& format : {std::vector<std::string>{}, {"--json"}}) {
+    std::vector<std::string> files{a, b};
+    std::vector<std::string> stored{"latest~1", "latest"};
+    files.insert(files.end(), format.begin(), format.end());
+    stored.insert(stored.end(), format.begin(), format.end());
+    const Output fromFiles = Run(files, "compare");
+    const Output fromStore = Run([&] {
+      std::vector<std::string> arguments{"compare"};
+      arguments.insert(arguments.end(), stored.begin(), stored.end());
+      return arguments;
+    }());
+    EXPECT_EQ(fromFiles.Status, 5) << fromFiles.Err;
+    EXPECT_EQ(fromStore.Status, 5) << fromStore.Err;
+    // The same report, the series' names where compare names the files.
+    std::string named = fromStore.Out;
+    named = std::regex_replace(named, std::regex("#1 [0-9a-f]{8}"), a);
+    named = std::regex_replace(named, std::regex("#2 [0-9a-f]{8}"), b);
+    EXPECT_EQ(named, fromFiles.Out);
+  }
+}
+
+TEST_F(HistoryCompare, SelectsByLabelAndNamesWhatItCannotFind) {
+  Import({Series(1, 40000, 1)}, "driver-1");
+  Import({Series(2, 40000, 2), Series(3, 40000, 3)}, "driver-2");
+  Output byLabel = Run({"compare", "driver-1", "driver-2", "--json"});
+  ASSERT_EQ(byLabel.Status, 0) << byLabel.Err;
+  const json document = json::parse(byLabel.Out);
+  // A label names its newest series.
+  EXPECT_THAT(document.dump(), HasSubstr("#1 "));
+  EXPECT_THAT(document.dump(), HasSubstr("#3 "));
+  EXPECT_THAT(document.dump(), ::testing::Not(HasSubstr("#2 ")));
+  for (const auto& [selector, message] : std::vector<std::pair<std::string, std::string>>{
+           {"latest~3", "has no series \"latest~3\""}, {"driver-3", "has no series"}}) {
+    const Output missing = Run({"compare", "latest", selector});
+    EXPECT_EQ(missing.Status, 1) << selector;
+    EXPECT_THAT(missing.Err, HasSubstr(message)) << selector;
+    EXPECT_EQ(std::count(missing.Err.begin(), missing.Err.end(), '\n'), 1) << missing.Err;
+  }
+}
+
+// check's exit statuses, each on a history of its own.
+TEST_F(HistoryCompare, CheckGatesTheNewestSeriesOnItsHistory) {
+  struct Case {
+    const char* Name;
+    std::vector<double> Us;  // the series in time order, the newest last
+    bool NewestValid;
+    int Status;
+    const char* Verdict;
+  };
+  const std::vector<Case> cases{
+      {"no change", {40000, 40400, 39600, 40200, 39800, 40100}, true, 0, "passed"},
+      {"regression", {40000, 40400, 39600, 40200, 39800, 44000}, true, 5, "regression"},
+      {"within threshold", {40000, 40400, 39600, 40200, 39800, 41000}, true, 0, "passed"},
+      {"faster", {40000, 40400, 39600, 40200, 39800, 36000}, true, 0, "passed"},
+      {"not valid", {40000, 40400, 39600, 40200, 39800, 40000}, false, 4, "not valid"},
+      {"too little history", {40000, 40400, 44000}, true, 0, "too little history"},
+      // An old level before a step is no history: the newest is compared
+      // with the new level only, where it is as fast as before.
+      {"after a step",
+       {30000, 30300, 29700, 30100, 29900, 30200, 40000, 40400, 39600, 40200, 40000},
+       true,
+       0,
+       "passed"},
+  };
+  for (const Case& c : cases) {
+    HistoryTest::TempDir dir;
+    Store = dir.File("history.db");
+    std::vector<json> results;
+    const int newest = int(c.Us.size());
+    for (std::size_t i = 0; i < c.Us.size(); ++i) {
+      const int day = i + 1 == c.Us.size() ? newest : static_cast<int>(i);
+      const bool valid = i + 1 < c.Us.size() || c.NewestValid;
+      results.push_back(Series(day, c.Us[i], std::uint32_t(i + 7), 40, "AMD EPYC", valid));
+    }
+    // Another machine's slow series, just before the newest, is not its history.
+    results.push_back(Series(newest - 1, 90000, 99, 40, "other CPU"));
+    Import(results);
+    const Output text = Run({"check"});
+    EXPECT_EQ(text.Status, c.Status) << c.Name << "\n" << text.Out << text.Err;
+    EXPECT_THAT(text.Out, HasSubstr(std::string("check: ") + c.Verdict)) << c.Name;
+    const Output structured = Run({"check", "--json"});
+    EXPECT_EQ(structured.Status, c.Status) << c.Name;
+    const json document = json::parse(structured.Out);
+    EXPECT_EQ(document.at("verdict"), c.Verdict) << c.Name;
+    EXPECT_EQ(document.at("exit"), c.Status) << c.Name;
+    if (std::string(c.Name) == "after a step") {
+      EXPECT_FALSE(document.at("step").is_null());
+      EXPECT_EQ(document.at("history").size(), 4U);
+    }
+  }
+}
+
+TEST_F(HistoryCompare, CheckOnAnEmptyStoreSaysSo) {
+  History::TStore(Store, History::TAccess::Append);
+  const Output empty = Run({"check"});
+  EXPECT_EQ(empty.Status, 1);
+  EXPECT_THAT(empty.Err, HasSubstr("has no series to check"));
+}
+
+TEST_F(HistoryCompare, ReportListsEveryMachineKeyWithItsSeriesAndChanges) {
+  json kernelUpdate = Series(3, 40000, 3);
+  kernelUpdate["environment"]["kernel"] = "Linux 6.2.0 x86_64";
+  Import({Series(1, 40000, 1), Series(2, 40000, 2, 40, "other CPU"), kernelUpdate});
+  History::TStore store(Store, History::TAccess::Read);
+  const History::TPageInput input = History::PageInputOf(store, "now");
+  ASSERT_EQ(input.Machines.size(), 2U);
+  EXPECT_EQ(input.Machines[0].Series.size(), 2U);
+  EXPECT_EQ(input.Machines[1].Series.size(), 1U);
+  ASSERT_EQ(input.Machines[0].Changes.size(), 1U);
+  EXPECT_EQ(input.Machines[0].Changes[0].Index, 1U);
+  EXPECT_EQ(input.Machines[0].Changes[0].Fields.at(0).After, "Linux 6.2.0 x86_64");
+  EXPECT_EQ(input.PhaseNames.size(), input.Machines[0].Series[0].Phases.size());
+  EXPECT_NEAR(input.Machines[0].Series[0].Phases.at(0).Median, 40000.0 / 6 / 1000, 0.5);
+
+  const std::string page = Dir.File("page.html");
+  const Output written = Run({"report", "--html", page});
+  ASSERT_EQ(written.Status, 0) << written.Err;
+  std::ifstream in(page);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& machine : input.Machines) EXPECT_THAT(html, HasSubstr(machine.Key));
+  const Output unwritable = Run({"report", "--html", Dir.File("no/such/dir/page.html")});
+  EXPECT_EQ(unwritable.Status, 1);
+  EXPECT_EQ(std::count(unwritable.Err.begin(), unwritable.Err.end(), '\n'), 1) << unwritable.Err;
+}
+
+}  // namespace

@@ -198,6 +198,33 @@ TEST_F(HistoryCompare, CheckOnAnEmptyStoreSaysSo) {
   EXPECT_THAT(empty.Err, HasSubstr("has no series to check"));
 }
 
+TEST_F(HistoryCompare, ListMarksTheSeriesWhereAStepStarts) {
+  std::vector<json> results;
+  for (int i = 0; i < 12; ++i) results.push_back(Series(i, i < 6 ? 30000 : 40000, i + 1));
+  Import(results);
+  const Output structured = Run({"--json"});
+  ASSERT_EQ(structured.Status, 0) << structured.Err;
+  std::vector<std::int64_t> marked;
+  const json document = json::parse(structured.Out);
+  for (const json& series : document.at("series")) {
+    if (series.at("step").is_null()) continue;
+    marked.push_back(series.at("id"));
+    EXPECT_NEAR(series.at("step").at("change_percent").get<double>(), -25, 1);
+  }
+  EXPECT_EQ(marked, std::vector<std::int64_t>{7});
+  const Output text = Run({"--limit", "8"});
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  std::istringstream lines(text.Out);
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.find(" score -2") == std::string::npos) continue;
+    ++rows;
+    EXPECT_EQ(line.rfind("    7  ", 0), 0U) << line;
+  }
+  EXPECT_EQ(rows, 1) << text.Out;
+}
+
 TEST_F(HistoryCompare, ReportListsEveryMachineKeyWithItsSeriesAndChanges) {
   json kernelUpdate = Series(3, 40000, 3);
   kernelUpdate["environment"]["kernel"] = "Linux 6.2.0 x86_64";

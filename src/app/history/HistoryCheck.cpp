@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/history/HistoryCompare.h"
+#include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
 #include "app/io/Printable.h"
 #include "app/runner/compare/CompareMain.h"
@@ -17,21 +18,6 @@ namespace Compare = Runner::Compare;
 
 namespace {
 
-bool Usable(const TStoredSeries& series) {
-  return series.Summary.Valid.value_or(true) && series.Summary.PreciseScore &&
-         std::isfinite(*series.Summary.PreciseScore);
-}
-
-TSeriesPoint PointOf(const TSeriesSummary& summary) {
-  TSeriesPoint point{*summary.PreciseScore};
-  if (summary.IntervalLow && summary.IntervalHigh && std::isfinite(*summary.IntervalLow) &&
-      std::isfinite(*summary.IntervalHigh) && *summary.IntervalLow <= *summary.IntervalHigh) {
-    point.Low = *summary.IntervalLow;
-    point.High = *summary.IntervalHigh;
-  }
-  return point;
-}
-
 // The valid series of the newest one's key before it, oldest first, from
 // its last step on; sets the step in `check`.
 void FindHistory(TStore& store, TCheckResult& check) {
@@ -40,11 +26,16 @@ void FindHistory(TStore& store, TCheckResult& check) {
   filter.MachineKey = check.Newest.Summary.MachineKey;
   filter.Limit = static_cast<std::int64_t>(kStepWindow + 1);
   std::vector<TStoredSeries> earlier;
-  for (TStoredSeries& series : store.List(filter))
-    if (series.Id != check.Newest.Id && Usable(series)) earlier.push_back(std::move(series));
-  std::reverse(earlier.begin(), earlier.end());
   std::vector<TSeriesPoint> points;
-  for (const TStoredSeries& series : earlier) points.push_back(PointOf(series.Summary));
+  std::vector<TStoredSeries> newestFirst = store.List(filter);
+  std::reverse(newestFirst.begin(), newestFirst.end());
+  for (TStoredSeries& series : newestFirst) {
+    if (series.Id == check.Newest.Id) continue;
+    if (const auto point = ScorePoint(series)) {
+      points.push_back(*point);
+      earlier.push_back(std::move(series));
+    }
+  }
   std::size_t from = 0;
   const TStepFit fit = FindSteps(points);
   if (!fit.Steps.empty()) {

@@ -14,6 +14,7 @@
 #include "app/history/HistoryCompare.h"
 #include "app/history/HistoryImport.h"
 #include "app/history/HistoryReport.h"
+#include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
 #include "app/history/Store.h"
 #include "app/io/Delivered.h"
@@ -107,10 +108,11 @@ void AddGateOptions(CLI::App& command, Runner::Compare::TSettings& settings) {
 
 int List(TStore& store, const TOptions& options, std::ostream& out) {
   const auto list = store.List(options.Filter);
+  const auto steps = StepsOf(store, list);
   if (options.Json) {
-    PrintListJson(out, store.Path(), list);
+    PrintListJson(out, store.Path(), list, steps);
   } else {
-    PrintListText(out, store.Path(), list);
+    PrintListText(out, store.Path(), list, steps);
   }
   return kDone;
 }

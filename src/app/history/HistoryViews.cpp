@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/history/PageText.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
 #include "bench/RunPhases.h"
@@ -37,7 +38,12 @@ std::string Validity(const TSeriesSummary& s) {
 
 using TRow = std::vector<std::string>;
 
-TRow Row(const TStoredSeries& series) {
+std::string StepText(const std::map<std::int64_t, TStep>& steps, std::int64_t id) {
+  const auto step = steps.find(id);
+  return step == steps.end() ? "" : "score " + PercentChange(step->second.ChangePercent);
+}
+
+TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps) {
   const TSeriesSummary& s = series.Summary;
   return {std::to_string(series.Id),
           series.TimeUtc,
@@ -47,7 +53,8 @@ TRow Row(const TStoredSeries& series) {
           s.MedianScore ? std::to_string(*s.MedianScore) : "-",
           Interval(s),
           Validity(s),
-          series.Uuid.substr(0, 8)};
+          series.Uuid.substr(0, 8),
+          StepText(steps, series.Id)};
 }
 
 // Columns padded to their widest cell; numbers (the first, runs, score)
@@ -64,6 +71,8 @@ void PrintTable(std::ostream& out, const std::vector<TRow>& rows) {
       const std::string pad(widths[c] - row[c].size(), ' ');
       line += "  " + (right(c) ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : ""));
     }
+    // An empty last cell (no step) leaves no trailing spaces.
+    line.erase(line.find_last_not_of(' ') + 1);
     out << line << '\n';
   }
 }
@@ -111,23 +120,34 @@ json SeriesJson(const TStoredSeries& series) {
 }
 
 void PrintListText(std::ostream& out, const std::string& path,
-                   const std::vector<TStoredSeries>& list) {
+                   const std::vector<TStoredSeries>& list,
+                   const std::map<std::int64_t, TStep>& steps) {
   out << "kolmira-bench history: " << list.size() << (list.size() == 1 ? " series" : " series")
       << " in " << App::Printable(path) << (list.empty() ? "\n" : ", newest first\n");
   if (list.empty()) return;
-  std::vector<TRow> rows{
-      {"id", "time", "label", "machine", "runs", "score", "95 % interval", "valid", "uuid"}};
-  for (const TStoredSeries& series : list) rows.push_back(Row(series));
+  std::vector<TRow> rows{{"id", "time", "label", "machine", "runs", "score", "95 % interval",
+                          "valid", "uuid", "step"}};
+  for (const TStoredSeries& series : list) rows.push_back(Row(series, steps));
   out << '\n';
   PrintTable(out, rows);
   out << "\nscore: the median of the runs' scores; 95 % interval: of the precise score "
-         "(see history show ID).\n";
+         "(see history show ID);\nstep: the score's level changes from this series on, by this "
+         "much.\n";
 }
 
 void PrintListJson(std::ostream& out, const std::string& path,
-                   const std::vector<TStoredSeries>& list) {
+                   const std::vector<TStoredSeries>& list,
+                   const std::map<std::int64_t, TStep>& steps) {
   json series = json::array();
-  for (const TStoredSeries& each : list) series.push_back(SeriesJson(each));
+  for (const TStoredSeries& each : list) {
+    series.push_back(SeriesJson(each));
+    const auto step = steps.find(each.Id);
+    series.back()["step"] = step == steps.end()
+                                ? json(nullptr)
+                                : json{{"before", step->second.Before},
+                                       {"after", step->second.After},
+                                       {"change_percent", step->second.ChangePercent}};
+  }
   const json document{{"program", "kolmira-bench"}, {"store", path}, {"series", series}};
   out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }

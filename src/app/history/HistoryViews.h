@@ -2,11 +2,14 @@
 // for scripts, CSV for spreadsheets.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/history/StepDetection.h"
 #include "app/history/Store.h"
 
 namespace History {
@@ -14,10 +17,14 @@ namespace History {
 // A stored series' own fields (without its result) as JSON.
 nlohmann::json SeriesJson(const TStoredSeries& series);
 
+// `steps`: by the id of the series where each starts (HistorySteps.h),
+// marked on that series with its change.
 void PrintListText(std::ostream& out, const std::string& path,
-                   const std::vector<TStoredSeries>& list);
+                   const std::vector<TStoredSeries>& list,
+                   const std::map<std::int64_t, TStep>& steps = {});
 void PrintListJson(std::ostream& out, const std::string& path,
-                   const std::vector<TStoredSeries>& list);
+                   const std::vector<TStoredSeries>& list,
+                   const std::map<std::int64_t, TStep>& steps = {});
 
 // The lines above a shown series' report: its id, UUID, label, machine
 // key, when it was stored and by what command.

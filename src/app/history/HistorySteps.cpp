@@ -1,0 +1,47 @@
+#include "app/history/HistorySteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace History {
+
+std::optional<TSeriesPoint> ScorePoint(const TStoredSeries& series) {
+  const TSeriesSummary& s = series.Summary;
+  if (!s.Valid.value_or(true) || !s.PreciseScore || !std::isfinite(*s.PreciseScore))
+    return std::nullopt;
+  TSeriesPoint point{*s.PreciseScore};
+  if (s.IntervalLow && s.IntervalHigh && std::isfinite(*s.IntervalLow) &&
+      std::isfinite(*s.IntervalHigh) && *s.IntervalLow <= *s.PreciseScore &&
+      *s.PreciseScore <= *s.IntervalHigh) {
+    point.Low = *s.IntervalLow;
+    point.High = *s.IntervalHigh;
+  }
+  return point;
+}
+
+std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSeries>& list) {
+  std::set<std::string> keys;
+  for (const TStoredSeries& series : list)
+    if (series.Summary.MachineKey) keys.insert(*series.Summary.MachineKey);
+  std::map<std::int64_t, TStep> steps;
+  for (const std::string& key : keys) {
+    TFilter filter;
+    filter.MachineKey = key;
+    std::vector<std::int64_t> ids;
+    std::vector<TSeriesPoint> points;
+    std::vector<TStoredSeries> history = store.List(filter);
+    std::reverse(history.begin(), history.end());
+    for (const TStoredSeries& series : history) {
+      if (const auto point = ScorePoint(series)) {
+        ids.push_back(series.Id);
+        points.push_back(*point);
+      }
+    }
+    for (const TStep& step : FindSteps(points).Steps) steps.emplace(ids[step.Index], step);
+  }
+  return steps;
+}
+
+}  // namespace History

@@ -1,0 +1,24 @@
+// The steps `history` marks in its list: where the level of a machine
+// key's score changes, found as the page finds them (FindSteps over the
+// key's valid series with a score, oldest first, each its precise score
+// with its interval), so the list and the page mark the same series.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "app/history/StepDetection.h"
+#include "app/history/Store.h"
+
+namespace History {
+
+// The score's point of a stored series, as the page and check use it; none
+// for a series that is not valid or has no score.
+std::optional<TSeriesPoint> ScorePoint(const TStoredSeries& series);
+
+// The steps of every machine key that `list` shows, by the id of the first
+// series at the new level (whether or not `list` shows that series).
+std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSeries>& list);
+
+}  // namespace History

@@ -90,6 +90,8 @@ RULES = [
     ("perf/steps/", {"app"}),
     # The history page for synthetic histories: its size, and a sample.
     ("perf/page/", {"app"}),
+    # The history store at a million runs: built here, its commands timed.
+    ("perf/history-scale/", {"app", "program"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

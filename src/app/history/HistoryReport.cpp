@@ -7,13 +7,14 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/history/HistoryCompare.h"
 #include "app/history/HistoryPage.h"
 #include "app/history/MachineKey.h"
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
+#include "app/result/RunRecord.h"
 #include "app/result/SeriesJson.h"
+#include "bench/RunPhases.h"
 
 namespace History {
 
@@ -30,7 +31,7 @@ std::string Text(const json& value) {
 // The median of `ms` with the distribution-free 95 % interval between the
 // order statistics n/2 -+ 0.98 sqrt(n): no resampling, so a page of
 // thousands of series costs a sort per phase.
-TPageValue MedianOf(std::vector<double> ms) {
+TPageValue MedianOf(std::vector<double>& ms) {
   TPageValue value;
   if (ms.empty()) return value;
   std::sort(ms.begin(), ms.end());
@@ -102,7 +103,7 @@ class TPageBuilder {
   explicit TPageBuilder(TPageInput& input) : Input_(input) {}
 
   void Add(TStore& store, const TStoredSeries& stored) {
-    const json result = store.Result(stored.Id);
+    const json result = store.Document(stored.Id);
     const std::string key = stored.Summary.MachineKey.value_or("-");
     auto [at, added] = Index_.try_emplace(key, Input_.Machines.size());
     TFields fields = FieldsOf(result);
@@ -130,26 +131,18 @@ class TPageBuilder {
   }
 
  private:
-  // One value per phase name; a result compare cannot read (too few runs)
-  // or without a phase leaves it unknown.
-  std::vector<TPageValue> PhasesOf(TStore& store, const TStoredSeries& stored) {
-    Runner::Compare::TResult result;
-    try {
-      result = CompareInput(store, stored);
-    } catch (const EStoreError&) {
-      return std::vector<TPageValue>(Input_.PhaseNames.size());
+  // One value per phase of the run; a run without phase times (an old
+  // result's) leaves the phase unknown.
+  static std::vector<TPageValue> PhasesOf(TStore& store, const TStoredSeries& stored) {
+    const std::vector<TRunPhases> runs = store.RunPhases(stored.Id);
+    std::vector<TPageValue> phases;
+    std::vector<double> ms;
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
+      ms.clear();
+      for (const TRunPhases& run : runs)
+        if (run.Us[p]) ms.push_back(double(*run.Us[p]) / 1000);
+      phases.push_back(ms.size() == runs.size() ? MedianOf(ms) : TPageValue{});
     }
-    if (Input_.PhaseNames.empty() && result.Measures.size() > 1) {
-      // The first series with phases names them; those before it had none.
-      for (std::size_t i = 0; i + 1 < result.Measures.size(); ++i)
-        Input_.PhaseNames.push_back(result.Measures[i].Name);
-      for (TPageMachine& machine : Input_.Machines)
-        for (TPageSeries& series : machine.Series) series.Phases.resize(Input_.PhaseNames.size());
-    }
-    std::vector<TPageValue> phases(Input_.PhaseNames.size());
-    for (std::size_t i = 0; i < phases.size(); ++i)
-      for (const auto& measure : result.Measures)
-        if (measure.Name == Input_.PhaseNames[i]) phases[i] = MedianOf(measure.Ms);
     return phases;
   }
 
@@ -172,6 +165,8 @@ std::string NowUtc() {
 TPageInput PageInputOf(TStore& store, const std::string& generated) {
   TPageInput input;
   input.Generated = generated;
+  for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
+    input.PhaseNames.push_back(Unit1::kRunPhases[p].Name);
   TPageBuilder builder(input);
   store.ForEach([&](const TStoredSeries& series) { builder.Add(store, series); });
   return input;

@@ -344,6 +344,33 @@ TStoredSeries TStore::Find(const std::string& selector) {
   });
 }
 
+json TStore::Document(std::int64_t id) {
+  return Guard([&] {
+    Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");
+    series.Bind(1, id);
+    if (!series.Step()) throw EStoreError("has no series " + std::to_string(id));
+    return json::parse(series.Text(0));
+  });
+}
+
+std::vector<TRunPhases> TStore::RunPhases(std::int64_t id) {
+  return Guard([&] {
+    Sql::TStatement runs(*Db_,
+                         "SELECT preparation_us, ellipses_us, rectangles_us, lines_us, tour_us "
+                         "FROM runs WHERE series_id = ?1 ORDER BY position");
+    runs.Bind(1, id);
+    std::vector<TRunPhases> phases;
+    while (runs.Step()) {
+      TRunPhases& run = phases.emplace_back();
+      for (std::size_t p = 0; p < run.Us.size(); ++p) {
+        const int column = static_cast<int>(p);
+        if (!runs.IsNull(column)) run.Us[p] = runs.Int(column);
+      }
+    }
+    return phases;
+  });
+}
+
 json TStore::Result(std::int64_t id) {
   return Guard([&] {
     Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");

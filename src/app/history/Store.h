@@ -8,6 +8,7 @@
 // processes appending at once wait for each other and lose nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "app/history/SeriesSummary.h"
 #include "app/history/Sqlite.h"
+#include "app/result/RunRecord.h"
 
 namespace History {
 
@@ -58,6 +60,12 @@ struct TStoredSeries {
   TSeriesSummary Summary;
 };
 
+// A run's phase times as the store keeps them in columns; none where the
+// run recorded none.
+struct TRunPhases {
+  std::array<std::optional<std::int64_t>, Model::kPhaseCount> Us{};
+};
+
 struct TFilter {
   std::optional<std::string> MachineKey{};
   std::optional<std::string> Label{};
@@ -89,6 +97,11 @@ class TStore {
   TStoredSeries Find(const std::string& selector);
   // The result as it was stored, every field of it, its runs in order.
   nlohmann::json Result(std::int64_t id);
+  // The result without its runs (its environment, its validity...).
+  nlohmann::json Document(std::int64_t id);
+  // The phase times of each run in order, from the runs' columns alone: a
+  // page of every series reads these, not each whole result.
+  std::vector<TRunPhases> RunPhases(std::int64_t id);
   // Each series, oldest first, without holding them all in memory.
   void ForEach(const std::function<void(const TStoredSeries&)>& visit);
 

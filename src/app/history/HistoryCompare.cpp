@@ -36,8 +36,7 @@ TStoredSeries FindSeries(TStore& store, const std::string& selector) {
 Compare::TResult CompareInput(TStore& store, const TStoredSeries& series) {
   // Through the result file's text and compare's own reader, so that the
   // stored series is checked and read exactly as its file would be.
-  const std::string text =
-      store.Result(series.Id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = store.ResultText(series.Id);
   const std::string name = StoredName(series);
   try {
     return Compare::ParseResult(name, text);
@@ -55,9 +54,7 @@ int CompareStored(TStore& store, const TCompareCommand& command, std::ostream& o
   // One connection, so the reads take turns; parsing, most of the time,
   // goes side by side as compare does it.
   std::vector<std::string> texts;
-  for (const TStoredSeries& series : found)
-    texts.push_back(
-        store.Result(series.Id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  for (const TStoredSeries& series : found) texts.push_back(store.ResultText(series.Id));
   std::vector<Compare::TResult> results;
   try {
     results = Compare::InParallel(found.size(), [&](std::size_t i) {

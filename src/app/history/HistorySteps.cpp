@@ -29,6 +29,7 @@ std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSe
   for (const std::string& key : keys) {
     TFilter filter;
     filter.MachineKey = key;
+    filter.Limit = static_cast<std::int64_t>(kListStepWindow);
     std::vector<std::int64_t> ids;
     std::vector<TSeriesPoint> points;
     std::vector<TStoredSeries> history = store.List(filter);

@@ -1,7 +1,8 @@
 // The steps `history` marks in its list: where the level of a machine
 // key's score changes, found as the page finds them (FindSteps over the
 // key's valid series with a score, oldest first, each its precise score
-// with its interval), so the list and the page mark the same series.
+// with its interval), so the list and the page mark the same series
+// within the window below.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,11 @@
 #include "app/history/Store.h"
 
 namespace History {
+
+// The list fits each key's newest kListStepWindow series (the page fits
+// every series): a longer history would cost the list more than its
+// 100 ms, so a step that only a longer history shows is on the page alone.
+inline constexpr std::size_t kListStepWindow = 200;
 
 // The score's point of a stored series, as the page and check use it; none
 // for a series that is not valid or has no score.

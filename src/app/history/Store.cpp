@@ -126,6 +126,39 @@ TStore::TStore(const std::string& path, TAccess access, int busyTimeoutMs) : Pat
   Open(access, busyTimeoutMs);
 }
 
+namespace {
+
+// A series' runs in order, their columns as RunRowAt reads them.
+constexpr const char* kRunsOfSeries =
+    "SELECT run, score, precise_score, elapsed_ticks_ms, elapsed_us, "
+    "preparation_us, ellipses_us, rectangles_us, lines_us, tour_us, valid, "
+    "invalid_reasons, rest FROM runs WHERE series_id = ?1 ORDER BY position";
+
+TRunRow RunRowAt(const Sql::TStatement& runs) {
+  const auto optionalInt = [&runs](int column) -> std::optional<std::int64_t> {
+    if (runs.IsNull(column)) return std::nullopt;
+    return runs.Int(column);
+  };
+  TRunRow row;
+  row.Run = optionalInt(0);
+  row.Score = optionalInt(1);
+  row.PreciseScore = runs.OptionalReal(2);
+  row.ElapsedTicksMs = optionalInt(3);
+  row.ElapsedUs = optionalInt(4);
+  if (!runs.IsNull(5)) {
+    row.PhasesUs.emplace();
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
+      (*row.PhasesUs)[p] = runs.Int(5 + static_cast<int>(p));
+    }
+  }
+  if (!runs.IsNull(10)) row.Valid = runs.Int(10) != 0;
+  row.InvalidReasons = runs.OptionalText(11);
+  row.Rest = runs.OptionalText(12);
+  return row;
+}
+
+}  // namespace
+
 template <typename F>
 auto TStore::Guard(F&& body) -> decltype(body()) {
   try {
@@ -344,6 +377,29 @@ TStoredSeries TStore::Find(const std::string& selector) {
   });
 }
 
+std::string TStore::ResultText(std::int64_t id) {
+  return Guard([&] {
+    Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");
+    series.Bind(1, id);
+    if (!series.Step()) throw EStoreError("has no series " + std::to_string(id));
+    json document = json::parse(series.Text(0));
+    document.erase(Key::kRuns);
+    std::string text = document.dump(-1, ' ', false, json::error_handler_t::replace);
+    text.pop_back();  // the object's '}'
+    text += text.size() > 1 ? ",\"" : "\"";
+    text += std::string(Key::kRuns) + "\":[";
+    Sql::TStatement runs(*Db_, kRunsOfSeries);
+    runs.Bind(1, id);
+    bool first = true;
+    while (runs.Step()) {
+      if (!first) text += ',';
+      first = false;
+      text += JoinRun(RunRowAt(runs)).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    return text + "]}";
+  });
+}
+
 json TStore::Document(std::int64_t id) {
   return Guard([&] {
     Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");
@@ -377,34 +433,10 @@ json TStore::Result(std::int64_t id) {
     series.Bind(1, id);
     if (!series.Step()) throw EStoreError("has no series " + std::to_string(id));
     json result = json::parse(series.Text(0));
-    Sql::TStatement runs(*Db_,
-                         "SELECT run, score, precise_score, elapsed_ticks_ms, elapsed_us, "
-                         "preparation_us, ellipses_us, rectangles_us, lines_us, tour_us, valid, "
-                         "invalid_reasons, rest FROM runs WHERE series_id = ?1 ORDER BY position");
+    Sql::TStatement runs(*Db_, kRunsOfSeries);
     runs.Bind(1, id);
     json list = json::array();
-    const auto optionalInt = [&runs](int column) -> std::optional<std::int64_t> {
-      if (runs.IsNull(column)) return std::nullopt;
-      return runs.Int(column);
-    };
-    while (runs.Step()) {
-      TRunRow row;
-      row.Run = optionalInt(0);
-      row.Score = optionalInt(1);
-      row.PreciseScore = runs.OptionalReal(2);
-      row.ElapsedTicksMs = optionalInt(3);
-      row.ElapsedUs = optionalInt(4);
-      if (!runs.IsNull(5)) {
-        row.PhasesUs.emplace();
-        for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
-          (*row.PhasesUs)[p] = runs.Int(5 + static_cast<int>(p));
-        }
-      }
-      if (!runs.IsNull(10)) row.Valid = runs.Int(10) != 0;
-      row.InvalidReasons = runs.OptionalText(11);
-      row.Rest = runs.OptionalText(12);
-      list.push_back(JoinRun(row));
-    }
+    while (runs.Step()) list.push_back(JoinRun(RunRowAt(runs)));
     result[Key::kRuns] = std::move(list);
     return result;
   });

@@ -97,6 +97,9 @@ class TStore {
   TStoredSeries Find(const std::string& selector);
   // The result as it was stored, every field of it, its runs in order.
   nlohmann::json Result(std::int64_t id);
+  // Result(id) as JSON text, made a run at a time: a series of 100,000
+  // runs costs its text, not a tree of its values.
+  std::string ResultText(std::int64_t id);
   // The result without its runs (its environment, its validity...).
   nlohmann::json Document(std::int64_t id);
   // The phase times of each run in order, from the runs' columns alone: a

@@ -53,7 +53,6 @@ TEST(MainWindow, HandsItsTextsWithTheirFontsToTheGlyphCheckOnceWhenMade) {
     }
     EXPECT_FALSE(Unit1::Test->Label5->Caption().empty());
   }
-  Unit1::Test = nullptr;
 }
 
 }  // namespace

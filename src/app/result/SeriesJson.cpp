@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <string_view>
 
 #include "app/result/Keys.h"
 
@@ -46,57 +47,89 @@ std::vector<double> ValuesOf(const TSeries& series,
 
 // ---- the environment
 
-// One entry of the environment at a path of keys, or null when the object
-// lacks it; a step of the path that is not an object is a fault.
-const json* Entry(const json& environment, std::initializer_list<const char*> path,
-                  std::string& name) {
+// The environment's entries, once for writing and reading: the object they
+// sit in (none: the environment itself), their key and their member.
+template <typename T>
+struct TEntry {
+  const char* Group;
+  const char* Key;
+  std::optional<T> TEnvironment::*Member;
+};
+
+const TEntry<std::string> kTextEntries[] = {
+    {Key::kXServer, Key::kVendor, &TEnvironment::ServerVendor},
+    {nullptr, Key::kWindowManager, &TEnvironment::WindowManager},
+    {Key::kFont, Key::kFamily, &TEnvironment::FontFamily},
+    {Key::kFont, Key::kFile, &TEnvironment::FontFile},
+    {Key::kCpu, Key::kModel, &TEnvironment::CpuModel},
+    {nullptr, Key::kKernel, &TEnvironment::Kernel},
+    {nullptr, Key::kTimeUtc, &TEnvironment::TimeUtc},
+};
+
+const TEntry<std::int64_t> kCountEntries[] = {
+    {Key::kXServer, Key::kRelease, &TEnvironment::ServerRelease},
+    {Key::kScreen, Key::kWidth, &TEnvironment::ScreenWidth},
+    {Key::kScreen, Key::kHeight, &TEnvironment::ScreenHeight},
+    {Key::kScreen, Key::kDepth, &TEnvironment::Depth},
+    {nullptr, Key::kPixelsPerInch, &TEnvironment::PixelsPerInch},
+    {Key::kCpu, Key::kCount, &TEnvironment::CpuCount},
+};
+
+[[noreturn]] void Refuse(const std::string& name, const std::string& what) {
+  throw TFormatError(std::string(Key::kEnvironment) + ": field \"" + name + "\" " + what);
+}
+
+// The entry's value in `environment`, or null when the object lacks it; an
+// entry's object that is not one is a fault. `name` is its dotted path.
+template <typename T>
+const json* Find(const json& environment, const TEntry<T>& entry, std::string& name) {
   const json* node = &environment;
   name.clear();
-  for (const char* key : path) {
-    if (!node->is_object()) {
-      throw TFormatError(std::string(Key::kEnvironment) + ": field \"" + name +
-                         "\" is not an object");
-    }
-    name += (name.empty() ? "" : ".") + std::string(key);
-    if (!node->contains(key)) return nullptr;
-    node = &(*node)[key];
+  if (entry.Group != nullptr) {
+    if (!node->contains(entry.Group)) return nullptr;
+    node = &(*node)[entry.Group];
+    if (!node->is_object()) Refuse(entry.Group, "is not an object");
+    name = std::string(entry.Group) + ".";
   }
-  return node;
+  name += entry.Key;
+  return node->contains(entry.Key) ? &(*node)[entry.Key] : nullptr;
 }
 
-void ReadText(const json& environment, std::initializer_list<const char*> path,
-              std::optional<std::string>& value, bool nullIsNone = false) {
+template <typename T>
+json& Place(json& environment, const TEntry<T>& entry) {
+  json& group = entry.Group != nullptr ? environment[entry.Group] : environment;
+  return group[entry.Key];
+}
+
+// A window manager that is not running is null in the file and empty here.
+bool NullIsNone(const TEntry<std::string>& entry) {
+  return std::string_view(entry.Key) == Key::kWindowManager;
+}
+
+void ReadText(const json& environment, const TEntry<std::string>& entry, TEnvironment& e) {
   std::string name;
-  const json* node = Entry(environment, path, name);
+  const json* node = Find(environment, entry, name);
   if (node == nullptr) return;
-  if (nullIsNone && node->is_null()) {
-    value = "";
+  if (NullIsNone(entry) && node->is_null()) {
+    e.*entry.Member = "";
   } else if (node->is_string()) {
-    value = node->get<std::string>();
+    e.*entry.Member = node->get<std::string>();
   } else {
-    throw TFormatError(std::string(Key::kEnvironment) + ": field \"" + name + "\" is " +
-                       node->dump() + ", not text");
+    Refuse(name, "is " + node->dump() + ", not text");
   }
 }
 
-void ReadCount(const json& environment, std::initializer_list<const char*> path,
-               std::optional<std::int64_t>& value) {
+void ReadCount(const json& environment, const TEntry<std::int64_t>& entry, TEnvironment& e) {
   std::string name;
-  const json* node = Entry(environment, path, name);
+  const json* node = Find(environment, entry, name);
   if (node == nullptr) return;
   const double number = node->is_number() ? node->get<double>() : -1;
   if (!node->is_number() || number < 0 || number > double(kMaxEnvironmentCount) ||
       number != std::floor(number)) {
-    throw TFormatError(std::string(Key::kEnvironment) + ": field \"" + name + "\" is " +
-                       node->dump() + ", not a whole number from 0 to " +
-                       std::to_string(kMaxEnvironmentCount));
+    Refuse(name, "is " + node->dump() + ", not a whole number from 0 to " +
+                     std::to_string(kMaxEnvironmentCount));
   }
-  value = std::int64_t(number);
-}
-
-template <typename T>
-void Put(json& object, const char* key, const std::optional<T>& value) {
-  if (value) object[key] = *value;
+  e.*entry.Member = std::int64_t(number);
 }
 
 // ---- runs
@@ -242,47 +275,21 @@ TNoise NoiseOf(const json& object) {
 
 void to_json(json& object, const TEnvironment& e) {
   object = json::object();
-  json server = json::object();
-  Put(server, Key::kVendor, e.ServerVendor);
-  Put(server, Key::kRelease, e.ServerRelease);
-  json screen = json::object();
-  Put(screen, Key::kWidth, e.ScreenWidth);
-  Put(screen, Key::kHeight, e.ScreenHeight);
-  Put(screen, Key::kDepth, e.Depth);
-  json font = json::object();
-  Put(font, Key::kFamily, e.FontFamily);
-  Put(font, Key::kFile, e.FontFile);
-  json cpu = json::object();
-  Put(cpu, Key::kModel, e.CpuModel);
-  Put(cpu, Key::kCount, e.CpuCount);
-  object[Key::kXServer] = server;
-  object[Key::kScreen] = screen;
-  if (e.WindowManager)
-    object[Key::kWindowManager] = e.WindowManager->empty() ? json(nullptr) : json(*e.WindowManager);
-  Put(object, Key::kPixelsPerInch, e.PixelsPerInch);
-  object[Key::kFont] = font;
-  object[Key::kCpu] = cpu;
-  Put(object, Key::kKernel, e.Kernel);
-  Put(object, Key::kTimeUtc, e.TimeUtc);
+  for (const auto& entry : kTextEntries) {
+    const std::optional<std::string>& value = e.*entry.Member;
+    if (value)
+      Place(object, entry) = NullIsNone(entry) && value->empty() ? json(nullptr) : json(*value);
+  }
+  for (const auto& entry : kCountEntries)
+    if (const auto& value = e.*entry.Member) Place(object, entry) = *value;
 }
 
 void from_json(const json& object, TEnvironment& e) {
   e = {};
   if (!object.is_object())
     throw TFormatError("field \"" + std::string(Key::kEnvironment) + "\" is not an object");
-  ReadText(object, {Key::kXServer, Key::kVendor}, e.ServerVendor);
-  ReadCount(object, {Key::kXServer, Key::kRelease}, e.ServerRelease);
-  ReadCount(object, {Key::kScreen, Key::kWidth}, e.ScreenWidth);
-  ReadCount(object, {Key::kScreen, Key::kHeight}, e.ScreenHeight);
-  ReadCount(object, {Key::kScreen, Key::kDepth}, e.Depth);
-  ReadText(object, {Key::kWindowManager}, e.WindowManager, true);
-  ReadCount(object, {Key::kPixelsPerInch}, e.PixelsPerInch);
-  ReadText(object, {Key::kFont, Key::kFamily}, e.FontFamily);
-  ReadText(object, {Key::kFont, Key::kFile}, e.FontFile);
-  ReadText(object, {Key::kCpu, Key::kModel}, e.CpuModel);
-  ReadCount(object, {Key::kCpu, Key::kCount}, e.CpuCount);
-  ReadText(object, {Key::kKernel}, e.Kernel);
-  ReadText(object, {Key::kTimeUtc}, e.TimeUtc);
+  for (const auto& entry : kTextEntries) ReadText(object, entry, e);
+  for (const auto& entry : kCountEntries) ReadCount(object, entry, e);
 }
 
 void to_json(json& document, const TSeries& series) {

@@ -2,7 +2,8 @@
 // one file per concern:
 //   Backend.cpp        opening, closing, screen values
 //   Windows.cpp        creating and destroying windows, names, hints
-//   WindowManager.cpp  showing, focus, moves, frame extents
+//   WindowManager.cpp  showing, focus, moves
+//   Frame.cpp          a manager's frame, its extents, the outer corner
 //   MoveAnswers.cpp    how a manager answered a move; reading the position back
 //   Visibility.cpp     whether a window is mapped and uncovered
 //   WindowLoss.cpp     a window destroyed by another client; the health record
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -39,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/x11/FontOwners.h"
 #include "system/x11/HandleTable.h"
 #include "system/x11/HeldKeys.h"
 
@@ -144,7 +147,7 @@ struct IconRecord {
 
 class Backend final : public System {
  public:
-  Backend(const char* displayName, const EndPolicy& policy);
+  Backend(const char* displayName, const ServerLoss& serverLoss);
   ~Backend() override;
 
   int GetScreenPixelsPerInch() override;
@@ -224,10 +227,6 @@ class Backend final : public System {
   // WindowManager.cpp
   void ShowTopWindow(WindowRecord& window, ShowCmd how);
   void MapAndWait(WindowRecord& window);
-  bool ReadFrameExtents(WindowRecord& window);  // false: the manager has not set them
-  // Returns the frame's border width.
-  int MeasureFrame(WindowRecord& window);
-  Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
   void SetFocusIfViewable(::Window xid, int revertTo, Time time);
   // The time of the last event from the server, or before there is one a
   // time got from it (ICCCM 2.1); CurrentTime if it does not answer.
@@ -240,10 +239,29 @@ class Backend final : public System {
   // Whether the window's moves go through a manager: one that announces
   // itself (EWMH), or one that reparented it into a frame.
   bool IsManaged(const WindowRecord& window);
-  bool ManagerSetsFrameExtents();
-  void NoteReparenting(WindowRecord& window);
   bool WaitForEvents(const std::function<bool(const XEvent&)>& wanted,
                      const std::function<bool(const XEvent&)>& done, int timeoutMs);
+
+  // Frame.cpp
+  // Whether the manager lists _NET_FRAME_EXTENTS in _NET_SUPPORTED.
+  bool ManagerSetsFrameExtents();
+  bool ReadFrameExtents(WindowRecord& window);  // false: the manager has not set them
+  // A manager without EWMH: whether it framed the window (its X parent),
+  // and the move bias its frame's border asks for.
+  void NoteReparenting(WindowRecord& window);
+  // Frame from the frame window's geometry; returns the frame's border width.
+  int MeasureFrame(WindowRecord& window);
+  // The client's position on the root (one round trip), or nothing when the
+  // window is gone.
+  std::optional<Point> ClientOnRoot(::Window xid);
+  // The outer corner of a window whose client is at `client` on the root:
+  // the frame's corner when a frame holds it, by Frame. No request.
+  Point OuterCorner(const WindowRecord& window, Point client) const;
+  // Outer from the server (one round trip); false: the window is gone.
+  bool ReadOuterCorner(WindowRecord& window);
+  // Outer as a ConfigureNotify of the window tells it (a round trip only for
+  // the server's own notice of a framed window).
+  Point OuterFromConfigure(const WindowRecord& window, const XConfigureEvent& configure);
 
   // MoveAnswers.cpp
   enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered };
@@ -251,7 +269,9 @@ class Backend final : public System {
   void ConfirmMove(WindowRecord& window, Point from, Point target, unsigned long request);
   MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point from, Point target, unsigned long request,
                              int timeoutMs);
-  bool ReadBackOuter(WindowRecord& window);  // one round trip; false: the window is gone
+  // Frame and Outer from the server (a round trip or two); false: the
+  // window is gone.
+  bool ReadBackOuter(WindowRecord& window);
   void ResumeAwaitingMoves();
 
   // Visibility.cpp
@@ -260,16 +280,21 @@ class Backend final : public System {
 
   // WindowLoss.cpp
   // Whether `xid` is one of our live windows; if so, records its top-level
-  // window as lost and applies the end policy. Makes no Xlib call: the error
-  // handler calls it.
+  // window as lost (Health::WindowLost, and a WindowLostEvent for the next
+  // PeekEvent). Makes no Xlib call: the error handler calls it.
   bool ClaimLostWindow(::Window xid);
+  // The next loss not yet reported as an event; false when there is none.
+  bool TakeLossEvent(Event& out);
   // Whether a protocol error is news of such a loss (an error about one of
   // our live windows, or about a picture the server freed with one); if so,
   // claims it as above. Makes no Xlib call.
   bool ClaimLossError(const XErrorEvent& error);
-  // Keeps the window a released context's text picture was on, for a
-  // BadPicture about it that arrives after the release.
-  void RememberFreedPicture(XID picture, ::Window window);
+  // The window a context's text picture or GC (live, or released a moment
+  // ago) was made on; 0 when `resource` is none of those. No Xlib call.
+  ::Window ContextWindowOf(XID resource);
+  // Keeps the window a released context's text picture or GC was on, for
+  // an error about it that arrives after the release.
+  void RememberFreed(XID resource, ::Window window);
   // A DestroyNotify of one of our live windows: another client did it
   // (ours are forgotten before they are destroyed).
   bool IsLossEvent(const XEvent& event) const;
@@ -322,18 +347,20 @@ class Backend final : public System {
   std::string AnnouncedManagerName();  // empty: none announces itself
 
   // Text.cpp
-  // The font fontconfig picks for `font` (the caller destroys it), or null.
-  FcPattern* MatchFont(const LogFont& font);
+  // The font fontconfig picks for `font`, or null.
+  OwnedPattern MatchFont(const LogFont& font);
+  XftFont* FontOf(FontId id, const char* call) { return fonts_.Get(id, call).get(); }
   XftDraw* TextDraw(DcRecord& dc);
   XftColor TextColour(Color colour) const;
 
+  // First: the connection outlives every record that holds its resources.
   X11Display display_;
   HandleTable<WindowId, WindowRecord> windows_;
   std::unordered_map<::Window, WindowId> byXid_;
   HandleTable<DcId, DcRecord> dcs_;
   HandleTable<PenId, PenRecord> pens_;
   HandleTable<BrushId, BrushRecord> brushes_;
-  HandleTable<FontId, XftFont*> fonts_;
+  HandleTable<FontId, OwnedFont> fonts_;
   HandleTable<IconId, IconRecord> icons_;
   PenRecord stockPen_;
   BrushRecord stockBrush_;
@@ -342,16 +369,18 @@ class Backend final : public System {
   HeldKeys heldKeys_;
   bool detectableRepeat_ = false;  // the server sends no release for a repeat
   Health health_;
-  // The last text pictures released, with their windows: a paint's errors
-  // come back after its context is released, when the window was destroyed
-  // meanwhile. A few suffice: only the requests in flight matter.
-  std::array<std::pair<XID, ::Window>, 8> freedPictures_{};
-  std::size_t nextFreedPicture_ = 0;
+  // Top-level windows (or the leader) lost and not yet reported as events.
+  std::vector<WindowId> unreportedLosses_;
+  // The last text pictures and GCs released, with their windows: a paint's
+  // errors come back after its context is released, when the window was
+  // destroyed meanwhile. A few contexts' worth suffice: only the requests in
+  // flight matter.
+  std::array<std::pair<XID, ::Window>, 32> freedResources_{};
+  std::size_t nextFreed_ = 0;
   // Manager changes counted while still queued, not yet dispatched.
   std::multiset<ManagerSign> notedManagerSigns_;
   bool movesUnanswered_ = false;      // some window's AwaitMoves is false
   Time lastEventTime_ = CurrentTime;  // see NoteEventTime
-  ::Atom timeProbe_ = 0;              // the property UserActionTime appends to
 };
 
 }  // namespace sys::x11

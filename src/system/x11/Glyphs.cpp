@@ -47,18 +47,18 @@ void Backend::CheckGlyphs(std::span<const FontText> texts) {
   std::string missing;
   std::string face;
   for (const FontText& text : texts) {
-    FcPattern* match = MatchFont(text.Font);
+    const OwnedPattern match = MatchFont(text.Font);
     FcCharSet* charset = nullptr;
-    if (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch) {
+    if (match != nullptr &&
+        FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &charset) == FcResultMatch) {
       const std::size_t before = missing.size();
       CollectMissing(charset, text.Text, reportedGlyphs_, missing);
       FcChar8* family = nullptr;
       if (missing.size() != before && face.empty() &&
-          FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+          FcPatternGetString(match.get(), FC_FAMILY, 0, &family) == FcResultMatch) {
         face = reinterpret_cast<const char*>(family);
       }
     }
-    if (match != nullptr) FcPatternDestroy(match);
   }
   if (missing.empty()) return;
   std::fprintf(stderr,

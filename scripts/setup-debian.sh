@@ -11,6 +11,8 @@ packages=(
   libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev
   libx11-xcb-dev libxcb1-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # the results history: an SQLite database
+  libsqlite3-dev
   # run: the Japanese captions need a font that has katakana; Ume P Gothic
   # has the design face's metrics, IPAPGothic is the fallback
   fonts-horai-umefont fonts-ipafont-gothic

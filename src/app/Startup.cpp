@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "system/x11/X11System.h"
+#include "ui/MissingGlyphs.h"
 #include "ui/ProgramResources.h"
 #include "ui/Unit1.h"
 
@@ -37,7 +39,7 @@ sys::x11::EndPolicy PolicyFor(const char* program, const TSessionEnd& end) {
 
 }  // namespace
 
-std::unique_ptr<sys::System> OpenDisplay(const char* program, const TSessionEnd& end) {
+std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TSessionEnd& end) {
   try {
     return sys::x11::OpenX11System(nullptr, PolicyFor(program, end));
   } catch (const std::exception& error) {
@@ -50,6 +52,9 @@ std::unique_ptr<kcl::TApplication> StartApplication(sys::System& system, const c
   std::unique_ptr<kcl::TApplication> application;
   try {
     application = std::make_unique<kcl::TApplication>(system, EmbeddedResources());
+    application->OnMissingGlyphs = [program](const std::vector<sys::MissingGlyph>& missing) {
+      std::fprintf(stderr, "%s\n", Unit1::MissingGlyphsLine(program, missing).c_str());
+    };
     application->Initialize();
     application->SetTitle("Kolmira");
     application->CreateForm(Unit1::Test);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "kcl/TApplication.h"
-#include "system/System.h"
+#include "system/Probe.h"
 
 namespace App {
 
@@ -20,12 +20,14 @@ struct TSessionEnd {
 };
 
 // The X11 backend on $DISPLAY, or null after one line on standard error
-// naming the display and what was wrong.
-std::unique_ptr<sys::System> OpenDisplay(const char* program, const TSessionEnd& end = {});
+// naming the display and what was wrong. The class library gets it as the
+// System; a measuring harness reads it as the Probe.
+std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TSessionEnd& end = {});
 
 // The application with its main window Unit1::Test built and not yet shown,
 // or null after the start-up error was reported (standard error, and a box
-// when the display works).
+// when the display works). Characters its fonts lack are named on standard
+// error, once each.
 std::unique_ptr<kcl::TApplication> StartApplication(sys::System& system, const char* program);
 
 }  // namespace App

@@ -11,6 +11,7 @@
 // macros (None) the system layer's headers cannot live with.
 namespace sys {
 class System;
+class Probe;
 enum class FontId : std::uint32_t;
 }  // namespace sys
 
@@ -34,9 +35,11 @@ struct TEnvironment {
   std::string TimeUtc;  // ISO 8601, "2026-12-18T17:40:00Z"
 };
 
-// Reads the environment through `system` (a few round trips: not during a
-// run) for the window font `font`, the runs having started at `started`.
-TEnvironment ReadEnvironment(sys::System& system, sys::FontId font, std::time_t started);
+// Reads the environment through `system` and the same backend's `probe` (a
+// few round trips: not during a run) for the window font `font`, the runs
+// having started at `started`.
+TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys::FontId font,
+                             std::time_t started);
 
 // The pieces that need no display, for tests and the report.
 std::string CpuModel();

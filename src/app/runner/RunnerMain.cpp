@@ -258,7 +258,7 @@ std::vector<double> ElapsedTimes(const Runner::TReport& report) {
 int Main(const TOptions& options) {
   auto display = App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = kRunFailed});
   if (display == nullptr) return kFailed;
-  Runner::TRunMeter meter(*display);
+  Runner::TRunMeter meter(*display, *display);
   auto application = App::StartApplication(meter, "kolmira-bench");
   if (application == nullptr) return kFailed;
   Unit1::Test->Show();
@@ -270,7 +270,7 @@ int Main(const TOptions& options) {
   report.Display = name != nullptr ? name : "";
   const std::time_t started = std::time(nullptr);
   // Asked before the runs, so the X server's CPU time can be told apart.
-  const int serverPid = meter.GetDisplayInfo().ServerPid;
+  const int serverPid = display->GetDisplayInfo().ServerPid;
   const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
   Runner::TSeriesControl series(options.Goal, [](const std::vector<double>& times, int resamples) {
     Runner::Compare::TBootstrap settings;
@@ -282,7 +282,8 @@ int Main(const TOptions& options) {
   report.WarmupRuns = series.WarmupRuns();
   report.ValidityChecked = true;
   report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
-  report.Environment = Runner::ReadEnvironment(meter, Unit1::Test->Font.GetHandle(), started);
+  report.Environment =
+      Runner::ReadEnvironment(meter, *display, Unit1::Test->Font.GetHandle(), started);
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
   report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);

@@ -15,7 +15,7 @@
 
 namespace sys::x11 {
 
-std::unique_ptr<System> OpenX11System(const char* displayName, const EndPolicy& policy) {
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const EndPolicy& policy) {
   return std::make_unique<Backend>(displayName, policy);
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "system/System.h"
+#include "system/Probe.h"
 
 namespace sys::x11 {
 
@@ -26,8 +26,9 @@ struct EndPolicy {
 };
 
 // Connects to `displayName` (nullptr: $DISPLAY). Throws sys::SystemError
-// naming the display when it cannot be opened.
-std::unique_ptr<System> OpenX11System(const char* displayName, const EndPolicy& policy = {});
+// naming the display when it cannot be opened. The backend is both the
+// class library's System and a harness's Probe.
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const EndPolicy& policy = {});
 
 // How many X protocol errors the process has had on the backend's
 // connections since it started (the first of each connection is printed to

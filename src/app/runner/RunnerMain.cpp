@@ -25,6 +25,7 @@
 #include "app/Signals.h"
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
+#include "app/io/Delivered.h"
 #include "app/runner/Noise.h"
 #include "app/runner/Precision.h"
 #include "app/runner/Report.h"
@@ -73,11 +74,7 @@ CLI::Validator DecimalNumber() {
 // Help or version text went to standard output: kDone once it is out,
 // kFailed after one line when it would not go (a full disk, a closed pipe).
 int Shown(const char* what) {
-  std::cout.flush();
-  if (std::cout && std::fflush(stdout) == 0) return kDone;
-  std::fprintf(stderr, "kolmira-bench: cannot write %s to standard output: %s\n", what,
-               std::strerror(errno));
-  return kFailed;
+  return App::Delivered(std::cout, std::cerr, "kolmira-bench", what) ? kDone : kFailed;
 }
 
 // Digits with at most one decimal point: no sign, exponent, "inf" or "nan",
@@ -241,11 +238,7 @@ bool Print(const TOptions& options, const Runner::TReport& report) {
   } else {
     Runner::PrintText(std::cout, report);
   }
-  std::cout.flush();
-  if (std::cout && std::fflush(stdout) == 0) return true;
-  std::fprintf(stderr, "kolmira-bench: cannot write the report to standard output: %s\n",
-               std::strerror(errno));
-  return false;
+  return App::Delivered(std::cout, std::cerr, "kolmira-bench", "the report");
 }
 
 std::vector<double> ElapsedTimes(const Runner::TReport& report) {

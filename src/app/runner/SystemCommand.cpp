@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/io/Delivered.h"
 #include "app/runner/Noise.h"
 #include "app/runner/NoiseReport.h"
 
@@ -21,11 +22,7 @@ constexpr auto kSampleTime = std::chrono::seconds(1);
 // 0 once what went to standard output is out; 1 after one line when it
 // would not go (a full disk, a closed pipe).
 int Written(const char* what) {
-  std::cout.flush();
-  if (std::cout && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "kolmira-bench system: cannot write %s to standard output: %s\n", what,
-               std::strerror(errno));
-  return 1;
+  return App::Delivered(std::cout, std::cerr, "kolmira-bench system", what) ? 0 : 1;
 }
 
 }  // namespace

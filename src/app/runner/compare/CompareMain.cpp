@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/io/Delivered.h"
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
 #include "app/runner/compare/JsonReport.h"
@@ -111,19 +112,8 @@ bool WriteSvg(const std::string& path, const TCompareReport& report, std::ostrea
   return true;
 }
 
-// Flushes what went to `out`; false, after one line, when it would not take
-// it (a full disk, a closed pipe); errno still holds the reason of a write
-// that failed just before.
 bool Written(std::ostream& out, std::ostream& err, const char* what) {
-  if (out) {
-    errno = 0;
-    out.flush();
-    if (out) return true;
-  }
-  const int error = errno;
-  err << "kolmira-bench compare: cannot write " << what << " to standard output"
-      << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
-  return false;
+  return App::Delivered(out, err, "kolmira-bench compare", what);
 }
 
 int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -179,16 +169,6 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   return kFailed;
 }
 
-int Main(int argc, const char* const* argv) {
-  const int status = Run(argc, argv, std::cout, std::cerr);
-  // std::cout hands its text to stdout's buffer; a write error can show
-  // only when that is flushed.
-  if (std::fflush(stdout) != 0 && status != kFailed) {
-    std::fprintf(stderr, "kolmira-bench compare: cannot write to standard output: %s\n",
-                 std::strerror(errno));
-    return kFailed;
-  }
-  return status;
-}
+int Main(int argc, const char* const* argv) { return Run(argc, argv, std::cout, std::cerr); }
 
 }  // namespace Runner::Compare

@@ -107,7 +107,7 @@ TEST(CallDescription, EveryCallReadsLikeItsCall) {
       {CreateChildWindow{WindowId{3}, {1, 2, 3, 4}, 0xFF, WindowId{4}},
        "CreateChildWindow(win3, {1, 2, 3, 4}, 0x0000FF) -> win4"},
       {DestroyWindow{WindowId{4}}, "DestroyWindow(win4)"},
-      {SetWindowText{WindowId{1}, "t\\x"}, "SetWindowText(win1, \"t\\\\x\")"},
+      {SetWindowText{WindowId{1}, R"(t\x)"}, R"(SetWindowText(win1, "t\\x"))"},
       {SetWindowIcon{WindowId{1}, IconId::None}, "SetWindowIcon(win1, none)"},
       {SetWindowBackground{WindowId{2}, 0xABCDEF}, "SetWindowBackground(win2, 0xABCDEF)"},
       {ShowWindow{WindowId{2}, ShowCmd::Minimize}, "ShowWindow(win2, Minimize)"},
@@ -142,9 +142,9 @@ TEST(CallDescription, EveryCallReadsLikeItsCall) {
        "GetFontMetrics(font1) -> {15, 12, \"Ume\"}"},
       {GetTextExtent{FontId{1}, "ab", {16, 15}}, "GetTextExtent(font1, \"ab\") -> 16x15"},
       {TextOut{DcId{2}, FontId{1}, 0, {4, 5}, "a\"b"},
-       "TextOut(dc2, font1, 0x000000, (4, 5), \"a\\\"b\")"},
+       R"(TextOut(dc2, font1, 0x000000, (4, 5), "a\"b"))"},
       {CheckGlyphs{{{LogFont{"A", -16}, "字?"}}, {{"字", "Ume"}}},
-       "CheckGlyphs([{\"A\", -16} \"字?\"]) -> [\"字\" in \"Ume\"]"},
+       R"(CheckGlyphs([{"A", -16} "字?"]) -> ["字" in "Ume"])"},
       {GetTickCount{4294967295u}, "GetTickCount() -> 4294967295"},
   };
   std::vector<bool> covered(std::variant_size_v<Call>);

@@ -198,7 +198,8 @@ class Line {
   std::string Text(const Name& c) {                   \
     Line line(#Name);                                 \
     (void)c;                                          \
-    Fields return line;                               \
+    Fields; /* NOLINT(bugprone-macro-parentheses) */  \
+    return line;                                      \
   }
 #define SYS_ARG(Type, Field) line.Arg(c.Field);
 #define SYS_COLOUR(Field) line.Arg(Hex{c.Field});

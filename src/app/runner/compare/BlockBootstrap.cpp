@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numeric>
 
+#include "app/runner/compare/SortedCopy.h"
+
 namespace Runner::Compare {
 namespace {
 
@@ -70,8 +72,7 @@ struct TGrid {
 };
 
 TGrid GridFor(const std::vector<double>& values) {
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
+  const std::vector<double> sorted = SortedCopy(values);
   TGrid grid;
   grid.Values = sorted;
   grid.Values.erase(std::unique(grid.Values.begin(), grid.Values.end()), grid.Values.end());

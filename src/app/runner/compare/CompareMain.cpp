@@ -17,6 +17,7 @@
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
 #include "app/runner/compare/JsonReport.h"
+#include "app/runner/compare/Parallel.h"
 #include "app/runner/compare/Svg.h"
 #include "app/runner/compare/TextReport.h"
 
@@ -124,7 +125,9 @@ int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   }
   std::vector<TResult> results;
   try {
-    for (const std::string& path : options.Files) results.push_back(ReadResult(path));
+    // The files side by side: parsing is most of the command's time.
+    results = InParallel(options.Files.size(),
+                         [&](std::size_t i) { return ReadResult(options.Files[i]); });
   } catch (const TResultError& error) {
     err << "kolmira-bench compare: " << error.what() << '\n';
     return kFailed;

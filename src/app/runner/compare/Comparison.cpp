@@ -1,8 +1,10 @@
 #include "app/runner/compare/Comparison.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/runner/compare/BlockBootstrap.h"
+#include "app/runner/compare/Parallel.h"
 #include "bench/Score.h"
 
 namespace Runner::Compare {
@@ -28,7 +30,7 @@ TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
   row.Name = base.Name;
   row.BaseMedianMs = Median(base.Ms);
   row.NewMedianMs = Median(next.Ms);
-  row.Ratio = RatioOfMedians(next.Ms, base.Ms);
+  row.Ratio = RatioOf(row.NewMedianMs, row.BaseMedianMs);
   row.BaseBlockRuns = BlockLength(base.Ms);
   row.NewBlockRuns = BlockLength(next.Ms);
   row.RatioInterval = BootstrapRatioInterval(next.Ms, base.Ms, settings.Bootstrap, row.NewBlockRuns,
@@ -46,8 +48,9 @@ TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
 
 TComparison CompareResults(const TResult& base, const TResult& next, const TSettings& settings) {
   TComparison comparison;
-  for (std::size_t i = 0; i < base.Measures.size() && i < next.Measures.size(); ++i)
-    comparison.Measures.push_back(CompareMeasure(base.Measures[i], next.Measures[i], settings));
+  comparison.Measures = InParallel(
+      std::min(base.Measures.size(), next.Measures.size()),
+      [&](std::size_t i) { return CompareMeasure(base.Measures[i], next.Measures[i], settings); });
   const TMeasureComparison& total = comparison.Measures.back();
   comparison.SmallestPValue = SmallestPValue(total.NewBlocks, total.BaseBlocks);
   comparison.SlowerBeyondThreshold = total.Verdict == TVerdict::Slower;

@@ -4,44 +4,125 @@
 #include <string_view>
 #include <vector>
 
-#include "app/runner/RunRecord.h"
+#include "app/runner/compare/ResultKeys.h"
 
 namespace Runner::Compare {
 namespace {
 
 using nlohmann::json;
-using TPath = std::vector<std::string>;  // keys; "[]" for an element of a list
 
-constexpr const char* kElement = "[]";
+// Where a value stands in the document, as far as compare cares.
+enum class TNode : std::uint8_t {
+  Skipped,  // not read, nor anything inside it
+  Kept,     // kept as it is, in the document's small tree
+  Document,
+  InvalidReasons,
+  Environment,
+  XServer,
+  Screen,
+  Font,
+  Cpu,
+  Runs,
+  Run,
+  ElapsedUs,
+  Score,
+  RunValid,
+  Phases,
+  Phase,  // of "phases_us", its index from Unit1::kRunPhases
+};
 
-// The values compare reads, by their path from the document.
-bool Wanted(const TPath& path) {
-  const auto is = [&](std::initializer_list<std::string_view> wanted) {
-    return path.size() == wanted.size() && std::equal(path.begin(), path.end(), wanted.begin());
-  };
-  if (path.empty()) return true;
-  if (path[0] == "runs") {
-    if (path.size() <= 2) return path.size() == 1 || path[1] == kElement;
-    if (path.size() == 3)
-      return is({"runs", kElement, "elapsed_us"}) || is({"runs", kElement, "phases_us"}) ||
-             is({"runs", kElement, "score"}) || is({"runs", kElement, "valid"});
-    return path.size() == 4 && path[2] == "phases_us" &&
-           std::any_of(Unit1::kRunPhases.begin(), Unit1::kRunPhases.begin() + kPhaseCount,
-                       [&](const auto& phase) { return path[3] == phase.Name; });
+// What compare reads: under which key (or as each element of a list) of
+// which node a value is which node. Every other value is skipped. Runs
+// (elements of "runs" that are a list) are read into TRunFields, the rest
+// into the document's tree.
+struct TEdge {
+  TNode Parent;
+  std::string_view Key;  // empty: each element of a list
+  TNode Child;
+};
+constexpr TEdge kEdges[] = {
+    {TNode::Document, Key::kProgram, TNode::Kept},
+    {TNode::Document, Key::kVersion, TNode::Kept},
+    {TNode::Document, Key::kValid, TNode::Kept},
+    {TNode::Document, Key::kInvalidReasons, TNode::InvalidReasons},
+    {TNode::InvalidReasons, {}, TNode::Kept},
+    {TNode::Document, Key::kEnvironment, TNode::Environment},
+    {TNode::Environment, Key::kXServer, TNode::XServer},
+    {TNode::XServer, Key::kVendor, TNode::Kept},
+    {TNode::XServer, Key::kRelease, TNode::Kept},
+    {TNode::Environment, Key::kScreen, TNode::Screen},
+    {TNode::Screen, Key::kWidth, TNode::Kept},
+    {TNode::Screen, Key::kHeight, TNode::Kept},
+    {TNode::Screen, Key::kDepth, TNode::Kept},
+    {TNode::Environment, Key::kWindowManager, TNode::Kept},
+    {TNode::Environment, Key::kPixelsPerInch, TNode::Kept},
+    {TNode::Environment, Key::kFont, TNode::Font},
+    {TNode::Font, Key::kFamily, TNode::Kept},
+    {TNode::Font, Key::kFile, TNode::Kept},
+    {TNode::Environment, Key::kCpu, TNode::Cpu},
+    {TNode::Cpu, Key::kModel, TNode::Kept},
+    {TNode::Cpu, Key::kCount, TNode::Kept},
+    {TNode::Environment, Key::kKernel, TNode::Kept},
+    {TNode::Document, Key::kRuns, TNode::Runs},
+    {TNode::Runs, {}, TNode::Run},
+    {TNode::Run, Key::kElapsedUs, TNode::ElapsedUs},
+    {TNode::Run, Key::kPhasesUs, TNode::Phases},
+    {TNode::Run, Key::kScore, TNode::Score},
+    {TNode::Run, Key::kValid, TNode::RunValid},
+};
+
+struct TChild {
+  TNode Node = TNode::Skipped;
+  std::size_t Phase = 0;
+};
+
+TChild ChildOf(TNode parent, const std::string* key) {
+  if (parent == TNode::Phases && key != nullptr) {
+    for (std::size_t p = 0; p < kPhaseCount; ++p)
+      if (*key == Unit1::kRunPhases[p].Name) return {TNode::Phase, p};
+    return {};
   }
-  if (path[0] == "environment") {
-    return path.size() == 1 || is({"environment", "x_server"}) ||
-           is({"environment", "x_server", "vendor"}) ||
-           is({"environment", "x_server", "release"}) || is({"environment", "screen"}) ||
-           is({"environment", "screen", "width"}) || is({"environment", "screen", "height"}) ||
-           is({"environment", "screen", "depth"}) || is({"environment", "window_manager"}) ||
-           is({"environment", "pixels_per_inch"}) || is({"environment", "font"}) ||
-           is({"environment", "font", "family"}) || is({"environment", "font", "file"}) ||
-           is({"environment", "cpu"}) || is({"environment", "cpu", "model"}) ||
-           is({"environment", "cpu", "count"}) || is({"environment", "kernel"});
+  for (const TEdge& edge : kEdges) {
+    if (edge.Parent != parent) continue;
+    if (key == nullptr ? edge.Key.empty() : !edge.Key.empty() && *key == edge.Key)
+      return {edge.Child};
   }
-  return is({"program"}) || is({"version"}) || is({"valid"}) || is({"invalid_reasons"}) ||
-         is({"invalid_reasons", kElement});
+  return {};
+}
+
+// Kept in the document's tree: the document and what lies in it outside
+// the runs ("runs" itself when it is not a list).
+bool InTree(TNode node, bool list) {
+  switch (node) {
+    case TNode::Kept:
+    case TNode::Document:
+    case TNode::InvalidReasons:
+    case TNode::Environment:
+    case TNode::XServer:
+    case TNode::Screen:
+    case TNode::Font:
+    case TNode::Cpu:
+      return true;
+    case TNode::Runs:
+      return !list;
+    default:
+      return false;
+  }
+}
+
+json TreeValue(const TScalar& value) {
+  switch (value.Kind) {
+    case TScalar::TKind::Boolean:
+      return value.Boolean;
+    case TScalar::TKind::Integer:
+      return value.Integer;
+    case TScalar::TKind::Unsigned:
+      return value.Unsigned;
+    case TScalar::TKind::Float:
+      return value.Float;
+    default:
+      return nullptr;
+  }
 }
 
 // Where a parse error stopped: line and column of the byte at `offset`
@@ -58,17 +139,44 @@ class TReader : public nlohmann::json_sax<json> {
  public:
   TReader(const std::string& text, const TRunSink& sink) : Text(text), Sink(sink) {}
 
-  bool null() override { return Value(json(nullptr)); }
-  bool boolean(bool value) override { return Value(json(value)); }
-  bool number_integer(number_integer_t value) override { return Value(json(value)); }
-  bool number_unsigned(number_unsigned_t value) override { return Value(json(value)); }
-  bool number_float(number_float_t value, const string_t&) override { return Value(json(value)); }
-  bool string(string_t& value) override { return Value(json(std::move(value))); }
-  bool binary(binary_t&) override { return Value(json()); }
+  bool null() override { return Scalar({TScalar::TKind::Null}); }
+  bool boolean(bool value) override {
+    TScalar scalar{TScalar::TKind::Boolean};
+    scalar.Boolean = value;
+    return Scalar(scalar);
+  }
+  bool number_integer(number_integer_t value) override {
+    TScalar scalar{TScalar::TKind::Integer};
+    scalar.Integer = value;
+    return Scalar(scalar);
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    TScalar scalar{TScalar::TKind::Unsigned};
+    scalar.Unsigned = value;
+    return Scalar(scalar);
+  }
+  bool number_float(number_float_t value, const string_t&) override {
+    TScalar scalar{TScalar::TKind::Float};
+    scalar.Float = value;
+    return Scalar(scalar);
+  }
+  bool string(string_t& value) override {
+    const TChild child = Child();
+    if (InTree(child.Node, false)) {
+      Place(json(std::move(value)));
+    } else {
+      SetRunField(child, {TScalar::TKind::String});
+    }
+    Advance();
+    return true;
+  }
+  bool binary(binary_t&) override { return Scalar({TScalar::TKind::Null}); }
   bool start_object(std::size_t) override { return Open(false); }
   bool start_array(std::size_t) override { return Open(true); }
   bool key(string_t& key) override {
-    Levels.back().Key = std::move(key);
+    TFrame& frame = Levels.back();
+    frame.Key = std::move(key);
+    frame.Child = frame.Node == TNode::Skipped ? TChild{} : ChildOf(frame.Node, &frame.Key);
     return true;
   }
   bool end_object() override { return Close(); }
@@ -85,92 +193,179 @@ class TReader : public nlohmann::json_sax<json> {
   TDocument Result() && { return std::move(Document); }
 
  private:
-  struct TLevel {
-    TPath Path;
+  struct TFrame {
+    TNode Node = TNode::Skipped;
     bool List = false;
-    bool Kept = false;
-    json Value;
     std::size_t Index = 0;  // elements so far, in a list
     std::string Key;        // the key last read, in an object
+    TChild Child;           // what the value at Key is, in an object
+    json Tree;              // the value so far, for a node kept in the tree
   };
 
-  TPath ChildPath() const {
-    if (Levels.empty()) return {};
-    TPath path = Levels.back().Path;
-    path.push_back(Levels.back().List ? kElement : Levels.back().Key);
-    return path;
-  }
-  bool ChildKept(const TPath& path) const {
-    return (Levels.empty() || Levels.back().Kept) && Wanted(path);
+  // What the next value is, from where the parser stands.
+  TChild Child() const {
+    if (Levels.empty()) return {TNode::Document};
+    const TFrame& frame = Levels.back();
+    if (!frame.List) return frame.Child;
+    if (frame.Node == TNode::Skipped) return {};
+    return ChildOf(frame.Node, nullptr);
   }
 
-  // A complete value at the current place: kept in its parent, or handed
-  // on as a run.
+  // A complete value of the tree, put in its parent's.
   void Place(json&& value) {
     if (Levels.empty()) {
       Document.Root = value.is_object() ? std::move(value) : json();
       return;
     }
-    TLevel& parent = Levels.back();
-    if (parent.List && parent.Path == TPath{"runs"}) {
-      Sink(parent.Index, std::move(value));
-    } else if (parent.List) {
-      parent.Value.push_back(std::move(value));
+    TFrame& parent = Levels.back();
+    if (parent.List) {
+      parent.Tree.push_back(std::move(value));
     } else {
-      parent.Value[parent.Key] = std::move(value);
+      parent.Tree[parent.Key] = std::move(value);
     }
   }
+
+  // A value (or its kind, for a list or an object) at a field of the run.
+  void SetRunField(const TChild& child, const TScalar& value) {
+    switch (child.Node) {
+      case TNode::ElapsedUs:
+        Run.ElapsedUs = value;
+        break;
+      case TNode::Score:
+        Run.Score = value;
+        break;
+      case TNode::RunValid:
+        Run.Valid = value;
+        break;
+      case TNode::Phase:
+        Run.PhaseUs[child.Phase] = value;
+        break;
+      case TNode::Phases:  // a value that is not an object
+        Run.HasPhases = true;
+        Run.PhasesIsObject = false;
+        break;
+      case TNode::Run:  // a run that is not an object or a list
+        Sink(Levels.back().Index, TRunFields{});
+        break;
+      default:
+        break;
+    }
+  }
+
   void Advance() {
     if (!Levels.empty() && Levels.back().List) ++Levels.back().Index;
   }
 
-  bool Value(json&& value) {
-    if (ChildKept(ChildPath())) Place(std::move(value));
+  bool Scalar(const TScalar& value) {
+    const TChild child = Child();
+    if (InTree(child.Node, false)) {
+      Place(TreeValue(value));
+    } else {
+      SetRunField(child, value);
+    }
     Advance();
     return true;
   }
+
   bool Open(bool list) {
-    TPath path = ChildPath();
-    const bool kept = ChildKept(path);
-    TLevel level;
-    level.Path = std::move(path);
-    level.List = list;
-    level.Kept = kept;
-    if (kept) level.Value = list ? json::array() : json::object();
-    Levels.push_back(std::move(level));
+    if (Levels.size() >= kMaxDepth) {
+      Document.Error = "not a kolmira-bench result (nested more than " + std::to_string(kMaxDepth) +
+                       " levels deep)";
+      return false;
+    }
+    const TChild child = Child();
+    TFrame frame;
+    frame.List = list;
+    if (InTree(child.Node, list)) {
+      frame.Node = child.Node;
+      frame.Tree = list ? json::array() : json::object();
+      // The root is read only when it is an object; "runs" when a list.
+      if (Levels.empty() && list) frame.Node = TNode::Skipped;
+    } else if (child.Node == TNode::Runs || child.Node == TNode::Run) {
+      frame.Node = child.Node;
+      if (child.Node == TNode::Run) {
+        Run = TRunFields{};
+        Run.IsObject = !list;
+        if (list) frame.Node = TNode::Skipped;
+      }
+    } else if (child.Node == TNode::Phases && !list) {
+      frame.Node = TNode::Phases;
+      Run.HasPhases = true;
+      Run.PhasesIsObject = true;
+      Run.PhaseUs = {};
+    } else {
+      SetRunField(child, {TScalar::TKind::Container});
+    }
+    Levels.push_back(std::move(frame));
     return true;
   }
+
   bool Close() {
-    TLevel level = std::move(Levels.back());
+    TFrame frame = std::move(Levels.back());
     Levels.pop_back();
-    if (level.List && level.Path == TPath{"runs"}) Document.RunCount += level.Index;
-    if (level.Kept) Place(std::move(level.Value));
+    const TChild place = Child();
+    if (frame.Node == TNode::Runs && frame.List) {
+      Document.RunCount += frame.Index;
+      Place(json::array());
+    } else if (place.Node == TNode::Run) {
+      Sink(Levels.back().Index, Run);
+    } else if (InTree(frame.Node, frame.List)) {
+      Place(std::move(frame.Tree));
+    } else if (Levels.empty() && frame.List) {
+      Document.Root = json();
+    }
     Advance();
     return true;
+  }
+
+  // The keys from the document to the value being read; "[]" for an
+  // element of a list.
+  std::vector<std::string> Path() const {
+    std::vector<std::string> path;
+    for (const TFrame& frame : Levels) path.push_back(frame.List ? "[]" : frame.Key);
+    return path;
   }
 
   // The field being read, as the checks of a run name it: "run 3: field
   // \"elapsed_us\"", "run 3: phases_us: field \"tour\"", or by its path.
   std::string Field() const {
-    TPath path = ChildPath();
-    if (path.size() >= 3 && path[0] == "runs" && path[1] == kElement && Levels.size() >= 2) {
+    const std::vector<std::string> path = Path();
+    if (path.size() >= 3 && path[0] == Key::kRuns && path[1] == "[]" && Levels.size() >= 2) {
       const std::string run = "run " + std::to_string(Levels[1].Index + 1) + ": ";
       if (path.size() == 3) return run + "field \"" + path[2] + "\"";
       if (path.size() == 4) return run + path[2] + ": field \"" + path[3] + "\"";
     }
     std::string name;
-    for (const std::string& key : path)
-      name += key == kElement ? key : (name.empty() ? "" : ".") + key;
+    for (const std::string& key : path) {
+      if (key != "[]" && !name.empty()) name += '.';
+      name += key;
+    }
     return name.empty() ? "the document" : "field \"" + name + "\"";
   }
 
   const std::string& Text;
   const TRunSink& Sink;
-  std::vector<TLevel> Levels;
+  std::vector<TFrame> Levels;
+  TRunFields Run;  // the run being read
   TDocument Document;
 };
 
 }  // namespace
+
+double TScalar::Value() const {
+  switch (Kind) {
+    case TKind::Integer:
+      return double(Integer);
+    case TKind::Unsigned:
+      return double(Unsigned);
+    case TKind::Float:
+      return Float;
+    default:
+      return 0;
+  }
+}
+
+std::string TScalar::Text() const { return TreeValue(*this).dump(); }
 
 TDocument ReadDocument(const std::string& text, const TRunSink& sink) {
   TReader reader(text, sink);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "app/runner/compare/ResultKeys.h"
+
 namespace Runner::Compare {
 namespace {
 
@@ -30,16 +32,19 @@ std::string Joined(std::string first, const std::string& separator, const std::s
 
 std::string BadEnvironmentNumber(const nlohmann::json& environment) {
   constexpr double kMax = 4294967295;
-  const std::vector<std::vector<const char*>> counts{{"x_server", "release"}, {"screen", "width"},
-                                                     {"screen", "height"},    {"screen", "depth"},
-                                                     {"pixels_per_inch"},     {"cpu", "count"}};
+  const std::vector<std::vector<const char*>> counts{
+      {Key::kXServer, Key::kRelease}, {Key::kScreen, Key::kWidth}, {Key::kScreen, Key::kHeight},
+      {Key::kScreen, Key::kDepth},    {Key::kPixelsPerInch},       {Key::kCpu, Key::kCount}};
   for (const auto& path : counts) {
     const nlohmann::json* node = &environment;
     std::string name;
     for (const char* key : path) {
       node = node->is_object() && node->contains(key) ? &(*node)[key] : nullptr;
       if (node == nullptr) break;
-      name += (name.empty() ? "" : ".") + std::string(key);
+      // Appended piece by piece: GCC 12 at -O3 warns of a false overlap
+      // (-Wrestrict) in operator+ of a literal and a string.
+      if (!name.empty()) name += '.';
+      name += key;
     }
     if (node == nullptr || !node->is_number()) continue;
     const double value = node->get<double>();
@@ -51,18 +56,21 @@ std::string BadEnvironmentNumber(const nlohmann::json& environment) {
 }
 
 TEnvironment EnvironmentOf(const nlohmann::json& document) {
-  const nlohmann::json& e = document.at("environment");
+  const nlohmann::json& e = document.at(Key::kEnvironment);
   return {
-      {"program version", Text(document, {"version"})},
-      {"X server",
-       Joined(Text(e, {"x_server", "vendor"}), ", release ", Text(e, {"x_server", "release"}))},
-      {"screen", Joined(Text(e, {"screen", "width"}), " x ", Text(e, {"screen", "height"}))},
-      {"depth", Text(e, {"screen", "depth"})},
-      {"window manager", Text(e, {"window_manager"})},
-      {"ppi", Text(e, {"pixels_per_inch"})},
-      {"font", Joined(Text(e, {"font", "family"}), " in ", Text(e, {"font", "file"}))},
-      {"CPU", Joined(Text(e, {"cpu", "model"}), ", count ", Text(e, {"cpu", "count"}))},
-      {"kernel", Text(e, {"kernel"})},
+      {"program version", Text(document, {Key::kVersion})},
+      {"X server", Joined(Text(e, {Key::kXServer, Key::kVendor}), ", release ",
+                          Text(e, {Key::kXServer, Key::kRelease}))},
+      {"screen",
+       Joined(Text(e, {Key::kScreen, Key::kWidth}), " x ", Text(e, {Key::kScreen, Key::kHeight}))},
+      {"depth", Text(e, {Key::kScreen, Key::kDepth})},
+      {"window manager", Text(e, {Key::kWindowManager})},
+      {"ppi", Text(e, {Key::kPixelsPerInch})},
+      {"font",
+       Joined(Text(e, {Key::kFont, Key::kFamily}), " in ", Text(e, {Key::kFont, Key::kFile}))},
+      {"CPU",
+       Joined(Text(e, {Key::kCpu, Key::kModel}), ", count ", Text(e, {Key::kCpu, Key::kCount}))},
+      {"kernel", Text(e, {Key::kKernel})},
   };
 }
 

@@ -26,11 +26,6 @@ TInterval PercentileInterval(std::vector<double>& draws, double level) {
   return {Quantile(draws, tail), Quantile(draws, 1 - tail)};
 }
 
-double Ratio(double top, double bottom) {
-  if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
-  return top / bottom;
-}
-
 struct TPooled {
   double RankSumX = 0;
   double TieTerm = 0;  // sum of t^3 - t over groups of t equal values
@@ -106,9 +101,14 @@ double Median(std::vector<double> values) {
   return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
 }
 
+double RatioOf(double top, double bottom) {
+  if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
+  return top / bottom;
+}
+
 double RatioOfMedians(const std::vector<double>& numerator,
                       const std::vector<double>& denominator) {
-  return Ratio(Median(numerator), Median(denominator));
+  return RatioOf(Median(numerator), Median(denominator));
 }
 
 TInterval MedianInterval(const std::vector<double>& values, const TBootstrap& settings) {
@@ -131,7 +131,7 @@ TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
   const std::vector<double> bottom =
       BootstrapMedians(denominator, denominatorBlock, settings.Resamples, generator);
   std::vector<double> ratios(top.size());
-  for (std::size_t i = 0; i < top.size(); ++i) ratios[i] = Ratio(top[i], bottom[i]);
+  for (std::size_t i = 0; i < top.size(); ++i) ratios[i] = RatioOf(top[i], bottom[i]);
   return PercentileInterval(ratios, settings.Level);
 }
 

@@ -16,6 +16,9 @@ double Median(std::vector<double> values);
 // median is 0, and 1 when both are (no change).
 double RatioOfMedians(const std::vector<double>& numerator, const std::vector<double>& denominator);
 
+// The same from medians already known.
+double RatioOf(double numeratorMedian, double denominatorMedian);
+
 struct TInterval {
   double Low = 0;
   double High = 0;

@@ -38,7 +38,7 @@ Backend::~Backend() {
   std::optional<ErrorTrap> lost;
   if (health_.WindowLost) lost.emplace(X());
   dcs_.ForEach([this](DcId, DcRecord& dc) { FreeDc(dc); });
-  fonts_.ForEach([this](FontId, XftFont*& font) { XftFontClose(X(), font); });
+  fonts_.ForEach([](FontId, OwnedFont& font) { font.reset(); });
   icons_.ForEach([this](IconId, IconRecord& icon) {
     if (icon.Image != 0) XFreePixmap(X(), icon.Image);
     if (icon.Mask != 0) XFreePixmap(X(), icon.Mask);
@@ -55,7 +55,7 @@ Backend::~Backend() {
 
 WindowId Backend::Track(WindowRecord record) {
   const ::Window xid = record.Xid;
-  const WindowId id = windows_.Add(std::move(record));
+  const WindowId id = windows_.Add(record);
   byXid_[xid] = id;
   return id;
 }

@@ -2,7 +2,8 @@
 // members defined in one file per concern:
 //   Backend.cpp        opening, closing, screen values
 //   Windows.cpp        creating and destroying windows, names, hints
-//   WindowManager.cpp  showing, focus, moves, frame extents
+//   WindowManager.cpp  showing, focus, moves
+//   Frame.cpp          a manager's frame, its extents, the outer corner
 //   MoveAnswers.cpp    how a manager answered a move; reading the position back
 //   Visibility.cpp     whether a window is mapped and uncovered
 //   WindowLoss.cpp     a window destroyed by another client; the health record
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -39,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/x11/FontOwners.h"
 #include "system/x11/HandleTable.h"
 #include "system/x11/HeldKeys.h"
 
@@ -179,10 +182,6 @@ class Backend final : public ProbedSystem {
   // WindowManager.cpp
   void ShowTopWindow(WindowRecord& window, ShowCmd how);
   void MapAndWait(WindowRecord& window);
-  bool ReadFrameExtents(WindowRecord& window);  // false: the manager has not set them
-  // Returns the frame's border width.
-  int MeasureFrame(WindowRecord& window);
-  Point OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure);
   void SetFocusIfViewable(::Window xid, int revertTo, Time time);
   // The time of the last event from the server, or before there is one a
   // time got from it (ICCCM 2.1); CurrentTime if it does not answer.
@@ -195,10 +194,29 @@ class Backend final : public ProbedSystem {
   // Whether the window's moves go through a manager: one that announces
   // itself (EWMH), or one that reparented it into a frame.
   bool IsManaged(const WindowRecord& window);
-  bool ManagerSetsFrameExtents();
-  void NoteReparenting(WindowRecord& window);
   bool WaitForEvents(const std::function<bool(const XEvent&)>& wanted,
                      const std::function<bool(const XEvent&)>& done, int timeoutMs);
+
+  // Frame.cpp
+  // Whether the manager lists _NET_FRAME_EXTENTS in _NET_SUPPORTED.
+  bool ManagerSetsFrameExtents();
+  bool ReadFrameExtents(WindowRecord& window);  // false: the manager has not set them
+  // A manager without EWMH: whether it framed the window (its X parent),
+  // and the move bias its frame's border asks for.
+  void NoteReparenting(WindowRecord& window);
+  // Frame from the frame window's geometry; returns the frame's border width.
+  int MeasureFrame(WindowRecord& window);
+  // The client's position on the root (one round trip), or nothing when the
+  // window is gone.
+  std::optional<Point> ClientOnRoot(::Window xid);
+  // The outer corner of a window whose client is at `client` on the root:
+  // the frame's corner when a frame holds it, by Frame. No request.
+  Point OuterCorner(const WindowRecord& window, Point client) const;
+  // Outer from the server (one round trip); false: the window is gone.
+  bool ReadOuterCorner(WindowRecord& window);
+  // Outer as a ConfigureNotify of the window tells it (a round trip only for
+  // the server's own notice of a framed window).
+  Point OuterFromConfigure(const WindowRecord& window, const XConfigureEvent& configure);
 
   // MoveAnswers.cpp
   enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered };
@@ -206,7 +224,9 @@ class Backend final : public ProbedSystem {
   void ConfirmMove(WindowRecord& window, Point from, Point target, unsigned long request);
   MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point from, Point target, unsigned long request,
                              int timeoutMs);
-  bool ReadBackOuter(WindowRecord& window);  // one round trip; false: the window is gone
+  // Frame and Outer from the server (a round trip or two); false: the
+  // window is gone.
+  bool ReadBackOuter(WindowRecord& window);
   void ResumeAwaitingMoves();
 
   // Visibility.cpp
@@ -277,18 +297,20 @@ class Backend final : public ProbedSystem {
   std::string AnnouncedManagerName();  // empty: none announces itself
 
   // Text.cpp
-  // The font fontconfig picks for `font` (the caller destroys it), or null.
-  FcPattern* MatchFont(const LogFont& font);
+  // The font fontconfig picks for `font`, or null.
+  OwnedPattern MatchFont(const LogFont& font);
+  XftFont* FontOf(FontId id, const char* call) { return fonts_.Get(id, call).get(); }
   XftDraw* TextDraw(DcRecord& dc);
   XftColor TextColour(Color colour) const;
 
+  // First: the connection outlives every record that holds its resources.
   X11Display display_;
   HandleTable<WindowId, WindowRecord> windows_;
   std::unordered_map<::Window, WindowId> byXid_;
   HandleTable<DcId, DcRecord> dcs_;
   HandleTable<PenId, PenRecord> pens_;
   HandleTable<BrushId, BrushRecord> brushes_;
-  HandleTable<FontId, XftFont*> fonts_;
+  HandleTable<FontId, OwnedFont> fonts_;
   HandleTable<IconId, IconRecord> icons_;
   PenRecord stockPen_;
   BrushRecord stockBrush_;
@@ -305,7 +327,6 @@ class Backend final : public ProbedSystem {
   std::multiset<ManagerSign> notedManagerSigns_;
   bool movesUnanswered_ = false;      // some window's AwaitMoves is false
   Time lastEventTime_ = CurrentTime;  // see NoteEventTime
-  ::Atom timeProbe_ = 0;              // the property UserActionTime appends to
 };
 
 }  // namespace sys::x11

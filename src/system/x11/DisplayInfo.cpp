@@ -59,28 +59,21 @@ int ServerPid(Display* display) {
 
 }  // namespace
 
-// A manager announces itself by a window named in the root's
-// _NET_SUPPORTING_WM_CHECK that names itself in the same property and
-// carries the manager's name in _NET_WM_NAME. A stale root property, left
-// by a manager that died, names a window that is gone or does not point
-// back. A manager without EWMH (twm) sets none of it, but it still holds
-// the root's redirect, so it is reported unnamed rather than as none.
+// A manager that announces itself (X11Display::AnnouncedManagerWindow)
+// carries its name in _NET_WM_NAME on its check window. A manager without
+// EWMH (twm) sets none of it, but it still holds the root's redirect, so it
+// is reported unnamed rather than as none.
 std::string Backend::WindowManagerName() {
-  const std::string name = AnnouncedManagerName();
+  std::string name = AnnouncedManagerName();
   if (!name.empty()) return name;
   return RootIsRedirected(X(), display_.Root()) ? std::string(kUnannouncedManager) : std::string();
 }
 
 std::string Backend::AnnouncedManagerName() {
-  const std::vector<long> check =
-      display_.GetProperty32(display_.Root(), A().NetSupportingWmCheck, XA_WINDOW);
-  if (check.empty()) return {};
-  const auto child = static_cast<::Window>(check[0]);
-  // The check window belongs to the manager and may be gone already.
-  ErrorTrap trap(X());
-  const std::vector<long> self = display_.GetProperty32(child, A().NetSupportingWmCheck, XA_WINDOW);
-  std::string name = TextProperty(X(), child, A().NetWmName);
-  if (trap.Finish() != 0 || self.empty() || static_cast<::Window>(self[0]) != child) return {};
+  std::string name;
+  const ::Window check = display_.AnnouncedManagerWindow(
+      [&](::Window window) { name = TextProperty(X(), window, A().NetWmName); });
+  if (check == 0) return {};
   return name.empty() ? "(unnamed)" : name;
 }
 
@@ -97,7 +90,7 @@ DisplayInfo Backend::GetDisplayInfo() {
 }
 
 std::string Backend::GetFontFile(FontId id) {
-  XftFont* font = fonts_.Get(id, "GetFontFile: unknown font handle");
+  XftFont* font = FontOf(id, "GetFontFile: unknown font handle");
   FcChar8* file = nullptr;
   if (FcPatternGetString(font->pattern, FC_FILE, 0, &file) != FcResultMatch) return {};
   return reinterpret_cast<const char*>(file);

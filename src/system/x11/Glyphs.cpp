@@ -49,13 +49,12 @@ std::vector<MissingGlyph> Backend::CheckGlyphs(std::span<const FontText> texts) 
   std::vector<MissingGlyph> missing;
   std::set<FcChar32> seen;
   for (const FontText& text : texts) {
-    FcPattern* match = MatchFont(text.Font);
-    if (match == nullptr) continue;
+    const OwnedPattern match = MatchFont(text.Font);
     FcCharSet* charset = nullptr;
-    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch) {
-      CollectMissing(match, charset, text.Text, seen, missing);
+    if (match != nullptr &&
+        FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &charset) == FcResultMatch) {
+      CollectMissing(match.get(), charset, text.Text, seen, missing);
     }
-    FcPatternDestroy(match);
   }
   return missing;
 }

@@ -90,15 +90,7 @@ Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point from, P
 // look like a move elsewhere.
 bool Backend::ReadBackOuter(WindowRecord& window) {
   if (window.XParent != display_.Root()) ReadFrameExtents(window);
-  int x = 0;
-  int y = 0;
-  ::Window child = 0;
-  if (XTranslateCoordinates(X(), window.Xid, display_.Root(), 0, 0, &x, &y, &child) == 0) {
-    return false;
-  }
-  const bool framed = window.XParent != display_.Root();
-  window.Outer = {x - (framed ? window.Frame.Left : 0), y - (framed ? window.Frame.Top : 0)};
-  return true;
+  return ReadOuterCorner(window);
 }
 
 void Backend::ResumeAwaitingMoves() {

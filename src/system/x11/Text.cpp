@@ -14,6 +14,7 @@
 // those up separately, which makes IPAPGothic at 12 px 13 px tall, and the
 // program would then scale its whole layout.
 #include <string>
+#include <utility>
 
 #include "system/x11/Backend.h"
 
@@ -26,8 +27,9 @@ const char* const kStandIns[] = {"MS PGothic", "Ume P Gothic", "梅Pゴシック
 
 const FcChar8* Utf8(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
 
-FcPattern* RequestPattern(const LogFont& font) {
-  FcPattern* pattern = FcPatternCreate();
+OwnedPattern RequestPattern(const LogFont& font) {
+  OwnedPattern owned(FcPatternCreate());
+  FcPattern* pattern = owned.get();
   if (!font.Family.empty()) FcPatternAddString(pattern, FC_FAMILY, Utf8(font.Family.c_str()));
   for (const char* family : kStandIns) FcPatternAddString(pattern, FC_FAMILY, Utf8(family));
   FcPatternAddString(pattern, FC_LANG, Utf8("ja"));
@@ -40,38 +42,37 @@ FcPattern* RequestPattern(const LogFont& font) {
   if (pixels > 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixels);
   FcPatternAddInteger(pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   if (font.Italic) FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ITALIC);
-  return pattern;
+  return owned;
 }
 
 }  // namespace
 
-FcPattern* Backend::MatchFont(const LogFont& font) {
-  FcPattern* request = RequestPattern(font);
+OwnedPattern Backend::MatchFont(const LogFont& font) {
+  const OwnedPattern request = RequestPattern(font);
   FcResult result = FcResultNoMatch;
   // Applies the configuration and Xft's defaults (antialiasing, hinting).
-  FcPattern* match = XftFontMatch(X(), display_.Screen(), request, &result);
-  FcPatternDestroy(request);
-  return match;
+  return OwnedPattern(XftFontMatch(X(), display_.Screen(), request.get(), &result));
 }
 
 FontId Backend::CreateFont(const LogFont& font) {
-  FcPattern* match = MatchFont(font);
-  // On success the font owns the match.
-  XftFont* opened = match != nullptr ? XftFontOpenPattern(X(), match) : nullptr;
+  OwnedPattern match = MatchFont(font);
+  OwnedFont opened(match != nullptr ? XftFontOpenPattern(X(), match.get()) : nullptr,
+                   FontClose{X()});
   if (opened == nullptr) {
-    if (match != nullptr) FcPatternDestroy(match);
     throw SystemError("no font can be opened for \"" + font.Family + "\" (fontconfig found none)");
   }
-  return fonts_.Add(opened);
+  // The font owns the match now.
+  (void)match.release();
+  return fonts_.Add(std::move(opened));
 }
 
 void Backend::DeleteFont(FontId font) {
-  XftFontClose(X(), fonts_.Get(font, "DeleteFont: unknown font handle"));
+  FontOf(font, "DeleteFont: unknown font handle");
   fonts_.Remove(font);
 }
 
 FontMetrics Backend::GetFontMetrics(FontId id) {
-  XftFont* font = fonts_.Get(id, "GetFontMetrics: unknown font handle");
+  XftFont* font = FontOf(id, "GetFontMetrics: unknown font handle");
   FontMetrics metrics;
   metrics.Height = font->height;
   metrics.Ascent = font->ascent;
@@ -83,7 +84,7 @@ FontMetrics Backend::GetFontMetrics(FontId id) {
 }
 
 Size Backend::GetTextExtent(FontId id, std::string_view utf8) {
-  XftFont* font = fonts_.Get(id, "GetTextExtent: unknown font handle");
+  XftFont* font = FontOf(id, "GetTextExtent: unknown font handle");
   XGlyphInfo extents{};
   XftTextExtentsUtf8(X(), font, reinterpret_cast<const FcChar8*>(utf8.data()),
                      static_cast<int>(utf8.size()), &extents);
@@ -115,7 +116,7 @@ XftColor Backend::TextColour(Color colour) const {
 
 void Backend::TextOut(DcId id, FontId fontId, Color colour, Point at, std::string_view utf8) {
   DcRecord& dc = DcOf(id);
-  XftFont* font = fonts_.Get(fontId, "TextOut: unknown font handle");
+  XftFont* font = FontOf(fontId, "TextOut: unknown font handle");
   const XftColor ink = TextColour(colour);
   // Xft places the baseline; the platform places the cell's top.
   XftDraw* draw = TextDraw(dc);

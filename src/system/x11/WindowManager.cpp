@@ -153,42 +153,7 @@ void Backend::MapAndWait(WindowRecord& window) {
   if (window.Lost) return;
   if (!managed) NoteReparenting(window);
   if (window.Managed && !framed) MeasureFrame(window);
-  if (done && window.Managed) {
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(X(), xid, display_.Root(), 0, 0, &x, &y, &child);
-    const bool framedByParent = window.XParent != display_.Root();
-    window.Outer = {x - (framedByParent ? window.Frame.Left : 0),
-                    y - (framedByParent ? window.Frame.Top : 0)};
-  }
-}
-
-// A manager without EWMH (twm) says nothing of itself, but it reparents the
-// windows it manages into its frames: the client's parent tells.
-void Backend::NoteReparenting(WindowRecord& window) {
-  ::Window root = 0;
-  ::Window parent = 0;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(X(), window.Xid, &root, &parent, &children, &count) == 0) return;
-  if (children != nullptr) XFree(children);
-  window.XParent = parent;
-  window.Managed = parent != root;
-  window.MoveBias = {};
-  if (!window.Managed) return;
-  // Such a manager (twm does) takes a move's position for its frame's
-  // inside, the frame's border outside it, whatever the gravity: ask that
-  // much further for the frame's outer corner to land where it is wanted.
-  const int border = MeasureFrame(window);
-  window.MoveBias = {border, border};
-}
-
-bool Backend::ManagerSetsFrameExtents() {
-  const ::Atom supported = XInternAtom(X(), "_NET_SUPPORTED", False);
-  const std::vector<long> atoms = display_.GetProperty32(display_.Root(), supported, XA_ATOM);
-  return std::find(atoms.begin(), atoms.end(), static_cast<long>(A().NetFrameExtents)) !=
-         atoms.end();
+  if (done && window.Managed) ReadOuterCorner(window);
 }
 
 bool Backend::IsManaged(const WindowRecord& window) {
@@ -196,68 +161,6 @@ bool Backend::IsManaged(const WindowRecord& window) {
   // A manager that announces itself, or the frame of one that does not;
   // a manager that quits puts its windows back on the root.
   return window.XParent != display_.Root() || display_.HasWindowManager();
-}
-
-bool Backend::ReadFrameExtents(WindowRecord& window) {
-  const std::vector<long> values =
-      display_.GetProperty32(window.Xid, A().NetFrameExtents, XA_CARDINAL);
-  if (values.size() < 4) return false;
-  window.Frame = {static_cast<int>(values[0]), static_cast<int>(values[1]),
-                  static_cast<int>(values[2]), static_cast<int>(values[3])};
-  return true;
-}
-
-int Backend::MeasureFrame(WindowRecord& window) {
-  // A manager without _NET_FRAME_EXTENTS: the frame is the ancestor that is
-  // a child of the root; measure how far it reaches out of the client.
-  ::Window frame = window.Xid;
-  for (;;) {
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(X(), frame, &root, &parent, &children, &count) == 0) return 0;
-    if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) break;
-    frame = parent;
-  }
-  window.Frame = {};
-  if (frame == window.Xid) return 0;
-  ::Window root = 0;
-  int frameX = 0;
-  int frameY = 0;
-  unsigned frameWidth = 0;
-  unsigned frameHeight = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  XGetGeometry(X(), frame, &root, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth);
-  int clientX = 0;
-  int clientY = 0;
-  ::Window child = 0;
-  XTranslateCoordinates(X(), window.Xid, root, 0, 0, &clientX, &clientY, &child);
-  const int outerWidth = static_cast<int>(frameWidth + 2 * border);
-  const int outerHeight = static_cast<int>(frameHeight + 2 * border);
-  window.Frame.Left = clientX - frameX;
-  window.Frame.Top = clientY - frameY;
-  window.Frame.Right = frameX + outerWidth - (clientX + window.Client.Width);
-  window.Frame.Bottom = frameY + outerHeight - (clientY + window.Client.Height);
-  return static_cast<int>(border);
-}
-
-Point Backend::OuterFromConfigure(WindowRecord& window, const XConfigureEvent& configure) {
-  const bool framed = window.XParent != display_.Root();
-  // ICCCM: a manager's synthetic event gives the client's root position.
-  if (configure.send_event) {
-    return {configure.x - (framed ? window.Frame.Left : 0),
-            configure.y - (framed ? window.Frame.Top : 0)};
-  }
-  // A real one is relative to the parent: the root's own child is there.
-  if (!framed) return {configure.x, configure.y};
-  int x = 0;
-  int y = 0;
-  ::Window child = 0;
-  XTranslateCoordinates(X(), window.Xid, display_.Root(), 0, 0, &x, &y, &child);
-  return {x - window.Frame.Left, y - window.Frame.Top};
 }
 
 void Backend::SetForegroundWindow(WindowId id) {
@@ -287,10 +190,9 @@ Time Backend::UserActionTime(WindowRecord& window) {
   if (lastEventTime_ != CurrentTime) return lastEventTime_;
   // Appending nothing to a property of our own changes nothing, but the
   // server still reports the change, with its time.
-  if (timeProbe_ == 0) timeProbe_ = XInternAtom(X(), "_KOLMIRA_TIME", False);
-  XChangeProperty(X(), window.Xid, timeProbe_, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  const ::Atom probe = A().KolmiraTime;
+  XChangeProperty(X(), window.Xid, probe, XA_STRING, 8, PropModeAppend, nullptr, 0);
   const ::Window xid = window.Xid;
-  const ::Atom probe = timeProbe_;
   WaitForEventsOrLoss(
       xid,
       [xid, probe](const XEvent& event) {

@@ -189,7 +189,9 @@ void X11Display::InternAtoms() {
                          "_NET_ACTIVE_WINDOW",
                          "_NET_FRAME_EXTENTS",
                          "_NET_REQUEST_FRAME_EXTENTS",
-                         "_NET_SUPPORTING_WM_CHECK"};
+                         "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_SUPPORTED",
+                         "_KOLMIRA_TIME"};
   constexpr int kCount = sizeof names / sizeof names[0];
   static_assert(kCount * sizeof(::Atom) == sizeof(Atoms), "one name per member of Atoms");
   ::Atom values[kCount];
@@ -214,20 +216,21 @@ unsigned long X11Display::Pixel(Color colour) const {
 
 bool X11Display::HasWindowManager() {
   if (wmKnown_) return wmPresent_;
-  // A manager names a child window on the root that names itself; a stale
-  // root property left by a manager that died points at a window that is
-  // gone or does not point back.
-  wmPresent_ = false;
-  const std::vector<long> check = GetProperty32(root_, atoms_.NetSupportingWmCheck, XA_WINDOW);
-  if (!check.empty()) {
-    const auto child = static_cast<::Window>(check[0]);
-    // The check window belongs to the manager and may be gone already.
-    ErrorTrap trap(display_);
-    const std::vector<long> self = GetProperty32(child, atoms_.NetSupportingWmCheck, XA_WINDOW);
-    wmPresent_ = trap.Finish() == 0 && !self.empty() && static_cast<::Window>(self[0]) == child;
-  }
+  wmPresent_ = AnnouncedManagerWindow() != 0;
   wmKnown_ = true;
   return wmPresent_;
+}
+
+::Window X11Display::AnnouncedManagerWindow(const std::function<void(::Window)>& alsoRead) {
+  const std::vector<long> check = GetProperty32(root_, atoms_.NetSupportingWmCheck, XA_WINDOW);
+  if (check.empty()) return 0;
+  const auto child = static_cast<::Window>(check[0]);
+  ErrorTrap trap(display_);
+  const std::vector<long> self = GetProperty32(child, atoms_.NetSupportingWmCheck, XA_WINDOW);
+  if (alsoRead) alsoRead(child);
+  const bool namesItself =
+      trap.Finish() == 0 && !self.empty() && static_cast<::Window>(self[0]) == child;
+  return namesItself ? child : 0;
 }
 
 std::vector<long> X11Display::GetProperty32(::Window window, ::Atom property, ::Atom type) {

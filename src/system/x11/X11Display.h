@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ struct Atoms {
   Atom NetFrameExtents;
   Atom NetRequestFrameExtents;
   Atom NetSupportingWmCheck;
+  Atom NetSupported;
+  // Ours: the property UserActionTime appends nothing to, for a server time.
+  Atom KolmiraTime;
 };
 
 // Installs the process-wide handlers once, by the first display's policy:
@@ -108,6 +112,13 @@ class X11Display {
   // Whether a window manager announces itself. Remembered; Forget makes
   // the next call ask the server again.
   bool HasWindowManager();
+  // The window an EWMH manager names in the root's _NET_SUPPORTING_WM_CHECK,
+  // when it names itself in its own; 0 when none does (a manager without
+  // EWMH, or a stale root property left by one that died). The window
+  // belongs to the manager and may be gone at any time: `alsoRead`, when
+  // given, is called with it inside the same error trap to read more of it,
+  // and is called whether or not it names itself back.
+  ::Window AnnouncedManagerWindow(const std::function<void(::Window)>& alsoRead = {});
   void ForgetWindowManager() { wmKnown_ = false; }
 
   // Format-32 property values (Xlib hands them over as longs), empty when

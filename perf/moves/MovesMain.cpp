@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sys::x11::EndPolicy policy;
-  policy.WindowLostStatus = -1;
-  auto system = sys::x11::OpenX11System(nullptr, policy);
+  auto system = sys::x11::OpenX11System(
+      nullptr, {.ExitStatus = 1, .Message = "kolmira-moves: lost the connection to the X server"});
   Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) return 1;
 

@@ -42,7 +42,7 @@ int main() {
     RunUntilIdle(fake, application);
 
     const std::size_t mark = fake.Mark();
-    (void)meter.MeasureOneRun();
+    (void)meter.MeasureOneRun(*Unit1::Test);
     const std::vector<rec::Call> calls = fake.Since(mark);
 
     std::size_t hides = 0;
@@ -69,6 +69,5 @@ int main() {
     };
     std::cout << counts.dump(2) << '\n';
   }
-  Unit1::Test = nullptr;
   return 0;
 }

@@ -7,3 +7,6 @@
 // for the sanitizer to see that path at all.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:FcInitLoadConfigAndFonts\n"; }
+// A program that ends normally runs the leak check at exit; the line that
+// names the suppression used would be the only thing a quiet ending prints.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -9,46 +9,31 @@
 #include "system/x11/X11System.h"
 #include "ui/MissingGlyphs.h"
 #include "ui/ProgramResources.h"
-#include "ui/Unit1.h"
 
 namespace App {
 
-namespace {
-
-// The display both programs open, quoted, for messages.
-std::string DisplayName() {
+std::string QuotedDisplay() {
   const char* display = std::getenv("DISPLAY");
   return std::string("\"") + (display != nullptr ? display : "") + "\"";
 }
 
-sys::x11::EndPolicy PolicyFor(const char* program, const TSessionEnd& end) {
-  sys::x11::EndPolicy policy;
-  if (!end.IsFailure) return policy;
-  const std::string name = DisplayName();
-  policy.LostServerStatus = end.Status;
-  // The server went away, or closed this connection because another client
-  // asked it to (xkill, xdotool windowkill): Xlib cannot tell which.
-  policy.LostServerMessage = std::string(program) +
-                             ": lost the connection to the X server on display " + name +
-                             " (the server ended or another client killed the connection)";
-  policy.WindowLostStatus = end.Status;
-  policy.WindowLostMessage =
-      std::string(program) + ": the window was destroyed by another client on display " + name;
-  return policy;
-}
-
-}  // namespace
-
-std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TSessionEnd& end) {
+std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TServerLossEnd& end) {
+  sys::x11::ServerLoss loss{.ExitStatus = end.Status, .Message = {}};
+  if (end.IsFailure) {
+    // The server went away, or closed this connection because another
+    // client asked it to (xkill, xdotool windowkill): Xlib cannot tell which.
+    loss.Message = std::string(program) + ": lost the connection to the X server on display " +
+                   QuotedDisplay() + " (the server ended or another client killed the connection)";
+  }
   try {
-    return sys::x11::OpenX11System(nullptr, PolicyFor(program, end));
+    return sys::x11::OpenX11System(nullptr, loss);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", program, error.what());
     return nullptr;
   }
 }
 
-std::unique_ptr<kcl::TApplication> StartApplication(sys::System& system, const char* program) {
+TStarted StartApplication(sys::System& system, const char* program) {
   std::unique_ptr<kcl::TApplication> application;
   try {
     application = std::make_unique<kcl::TApplication>(system, EmbeddedResources());
@@ -58,17 +43,17 @@ std::unique_ptr<kcl::TApplication> StartApplication(sys::System& system, const c
     application->Initialize();
     application->SetTitle("Kolmira");
     application->CreateForm(Unit1::Test);
-    return application;
+    return {std::move(application), Unit1::Test};
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: start-up failed on display %s: %s\n", program, DisplayName().c_str(),
-                 error.what());
-    if (application == nullptr) return nullptr;
+    std::fprintf(stderr, "%s: start-up failed on display %s: %s\n", program,
+                 QuotedDisplay().c_str(), error.what());
+    if (application == nullptr) return {};
     try {
       application->MessageBox(std::string("Start-up failed: ") + error.what(), "Kolmira");
     } catch (const std::exception&) {
       // The report on standard error stands; the box is a courtesy.
     }
-    return nullptr;
+    return {};
   }
 }
 

@@ -12,12 +12,14 @@
 int main() {
   App::OpenStandardDescriptors();
   App::EndQuietlyOnLogout();
-  auto system = App::OpenDisplay("kolmira");
+  auto system = App::OpenDisplay("kolmira", {.IsFailure = false, .Status = 0});
   if (system == nullptr) return 1;
-  auto application = App::StartApplication(*system, "kolmira");
-  if (application == nullptr) return 1;
+  const App::TStarted started = App::StartApplication(*system, "kolmira");
+  if (started.Application == nullptr) return 1;
   try {
-    application->Run();
+    // Ends when the window is closed, or when another client destroyed it:
+    // either way the program is done, and says nothing.
+    started.Application->Run();
   } catch (const std::exception& error) {
     // Handlers' errors are reported in the loop; this is the loop itself.
     std::fprintf(stderr, "kolmira: %s\n", error.what());

@@ -1,8 +1,7 @@
-// Button1Click: the timed workload. Every call below, including attribute
-// sets that change nothing, is part of what the benchmark measures; the run
-// reaches everything through Test.
-#include "bench/BenchmarkRun.h"
-
+// Button1Click: the benchmark run behind the Start button, the timed
+// workload, in its phases (bench/RunPhases.h). Every call below, including
+// attribute sets that change nothing, is part of what the benchmark
+// measures; the run reaches everything through Test.
 #include <array>
 
 #include "bench/Score.h"
@@ -11,8 +10,6 @@
 #include "ui/Unit1.h"
 
 namespace Unit1 {
-
-std::function<void(TRunPhase)> OnRunPhase;
 
 namespace {
 
@@ -45,7 +42,7 @@ constexpr std::int32_t kSteps = 760;
 constexpr int kButtonWidth = 153;
 
 void Enter(TRunPhase phase) {
-  if (OnRunPhase) OnRunPhase(phase);
+  if (Test->OnRunPhase) Test->OnRunPhase(phase);
 }
 
 std::int32_t Tick() { return static_cast<std::int32_t>(Test->Application().GetTickCount()); }

@@ -28,7 +28,13 @@ TApplication::TApplication(sys::System& system, TResourceTable resources)
 }
 
 TApplication::~TApplication() {
-  while (!Forms_.empty()) Forms_.pop_back();
+  // The newest first, each variable cleared once its form is gone.
+  while (!Forms_.empty()) {
+    TOwnedForm owned = std::move(Forms_.back());
+    Forms_.pop_back();
+    owned.Form.reset();
+    owned.Forget();
+  }
   System_.DestroyWindow(Handle_);
   if (Icon_ != sys::IconId::None) System_.DestroyIcon(Icon_);
 }
@@ -48,9 +54,9 @@ void TApplication::NoteMissingGlyphs(const std::vector<sys::MissingGlyph>& missi
   if (!news.empty()) OnMissingGlyphs(news);
 }
 
-void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget) {
   if (MainForm_ == nullptr) MainForm_ = form.get();
-  Forms_.push_back(std::move(form));
+  Forms_.push_back({std::move(form), std::move(forget)});
 }
 
 void TApplication::Run() {
@@ -116,6 +122,13 @@ bool TApplication::Blocked(const sys::Event& event, TWinControl* target) const {
 }
 
 void TApplication::Dispatch(const sys::Event& event) {
+  // The program has nothing left to show: the loop ends, and the program
+  // decides what that means (WindowLost tells it why).
+  if (std::holds_alternative<sys::WindowLostEvent>(event)) {
+    WindowLost_ = true;
+    Terminate();
+    return;
+  }
   const auto found = Windows_.find(WindowOf(event));
   if (found == Windows_.end() || Blocked(event, found->second)) return;
   try {

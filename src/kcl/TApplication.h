@@ -7,7 +7,8 @@
 // marked and then sleeps until the next event. It never polls.
 //
 // An exception that escapes an event handler is caught where the event is
-// dispatched and reported in a modal error box; the loop goes on.
+// dispatched and reported in a modal error box; the loop goes on. A window
+// of the application destroyed by another client ends the loop.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,8 @@ class TApplication {
   // Allocates a form, stores it in `ref` before anything else runs (so its
   // handlers can reach it), then builds it from its design data. If that
   // fails `ref` is set back to null, the form is freed and the error leaves.
+  // The application owns the form from then on, and sets `ref` back to null
+  // when it frees it: a form variable never outlives its form.
   template <class T>
   void CreateForm(T*& ref) {
     auto form = std::make_unique<T>(*this);
@@ -55,7 +58,7 @@ class TApplication {
       ref = nullptr;
       throw;
     }
-    AdoptForm(std::move(form));
+    AdoptForm(std::move(form), [&ref] { ref = nullptr; });
   }
 
   // Shows the main form and runs the loop until Terminate.
@@ -71,6 +74,11 @@ class TApplication {
   [[nodiscard]] bool PaintPending() const;
   void Terminate() { Terminated_ = true; }
   [[nodiscard]] bool Terminated() const { return Terminated_; }
+  // Whether the loop was ended because another client destroyed one of the
+  // application's windows (a form, a control's window, or the application
+  // window, which names the program to the desktop). The program has lost
+  // what it shows; a modal box's loop ends too.
+  [[nodiscard]] bool WindowLost() const { return WindowLost_; }
 
   // Told of the characters a form shows that no installed font has, as the
   // system's glyph check finds them when each form is made, each character
@@ -123,7 +131,7 @@ class TApplication {
   [[nodiscard]] TForm* ModalForm() const { return ModalForm_; }
 
  private:
-  void AdoptForm(std::unique_ptr<TForm> form);
+  void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget);
   void Dispatch(const sys::Event& event);
   bool Blocked(const sys::Event& event, TWinControl* target) const;
   bool PaintOne();
@@ -135,12 +143,17 @@ class TApplication {
   sys::IconId Icon_ = sys::IconId::None;
   int PixelsPerInch_ = 96;
   std::string Title_;
-  std::vector<std::unique_ptr<TForm>> Forms_;
+  struct TOwnedForm {
+    std::unique_ptr<TForm> Form;
+    std::function<void()> Forget;  // nulls the variable CreateForm filled
+  };
+  std::vector<TOwnedForm> Forms_;
   TForm* MainForm_ = nullptr;
   TForm* ModalForm_ = nullptr;
   std::map<sys::WindowId, TWinControl*> Windows_;
   std::set<std::string> ToldGlyphs_;  // characters OnMissingGlyphs was told of
   bool Terminated_ = false;
+  bool WindowLost_ = false;
 };
 
 }  // namespace kcl

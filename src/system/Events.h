@@ -75,7 +75,16 @@ struct ShowStateEvent {
   bool operator==(const ShowStateEvent&) const = default;
 };
 
+// Another client destroyed the window, one of its children, or the
+// application's window (the group leader): `Window` is the top-level window
+// or the application window. Sent once; the backend sends nothing more for
+// the lost windows, and every call naming them does nothing.
+struct WindowLostEvent {
+  WindowId Window{};
+  bool operator==(const WindowLostEvent&) const = default;
+};
+
 using Event = std::variant<ExposeEvent, PointerEvent, KeyEvent, FocusEvent, ConfigureEvent,
-                           CloseEvent, ShowStateEvent>;
+                           CloseEvent, ShowStateEvent, WindowLostEvent>;
 
 }  // namespace sys

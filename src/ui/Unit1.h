@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "bench/RunPhases.h"
 #include "kcl/TButton.h"
 #include "kcl/TForm.h"
 #include "kcl/TLabel.h"
@@ -21,6 +23,11 @@ class TTest : public kcl::TForm {
   kcl::TLabel* Label3 = nullptr;
   kcl::TLabel* Label4 = nullptr;
   kcl::TLabel* Label5 = nullptr;
+
+  // Called as each phase of the run begins (bench/RunPhases.h), when set:
+  // the window program leaves it empty; a measuring harness sets it to
+  // observe the phase boundaries of the very same code.
+  std::function<void(TRunPhase)> OnRunPhase;
 
   void Button1Click(kcl::TObject* Sender);
   void FormCreate(kcl::TObject* Sender);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "TestApp.h"
-#include "bench/BenchmarkRun.h"
+#include "bench/RunPhases.h"
 
 namespace {
 
@@ -281,9 +281,8 @@ TEST(BenchmarkRunPhases, AnObserverSeesThePhasesInOrder) {
   TTestApp app;
   app.Start();
   std::vector<Unit1::TRunPhase> seen;
-  Unit1::OnRunPhase = [&seen](Unit1::TRunPhase phase) { seen.push_back(phase); };
+  Unit1::Test->OnRunPhase = [&seen](Unit1::TRunPhase phase) { seen.push_back(phase); };
   Unit1::Test->Button1->Click();
-  Unit1::OnRunPhase = nullptr;
   // The run enters every phase of the one table, in its order.
   std::vector<Unit1::TRunPhase> table;
   for (const Unit1::TRunPhaseInfo& phase : Unit1::kRunPhases) table.push_back(phase.Phase);
@@ -297,13 +296,12 @@ TEST(BenchmarkRunPhases, TheTickIsReadOnceInTheStartPhaseAndOnceInTheEndPhase) {
   app.RunUntilIdle();
   std::vector<Unit1::TRunPhase> readIn;
   Unit1::TRunPhase current{};
-  Unit1::OnRunPhase = [&current](Unit1::TRunPhase phase) { current = phase; };
+  Unit1::Test->OnRunPhase = [&current](Unit1::TRunPhase phase) { current = phase; };
   app.Fake.Tick = [&] {
     readIn.push_back(current);
     return 1000U;
   };
   Unit1::Test->Button1->Click();
-  Unit1::OnRunPhase = nullptr;
   EXPECT_EQ(readIn, (std::vector<Unit1::TRunPhase>{Unit1::kStartTickPhase, Unit1::kEndTickPhase}));
 }
 

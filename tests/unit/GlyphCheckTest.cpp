@@ -49,7 +49,6 @@ TEST(MainWindow, HandsItsTextsWithTheirFontsToTheGlyphCheckOnceWhenMade) {
     }
     EXPECT_FALSE(Unit1::Test->Label5->Caption().empty());
   }
-  Unit1::Test = nullptr;
 }
 
 // A system whose fonts have ASCII only: every other character of the texts

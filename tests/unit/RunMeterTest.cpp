@@ -54,7 +54,7 @@ TEST(RunMeter, ARunsChecksHoldWhatWentWrongWhileItRan) {
     backend.Health = {.ProtocolErrors = 5, .MovesNotCarriedOut = 2};
     backend.Ticks = 0;
 
-    const Runner::TRunRecord record = meter.MeasureOneRun();
+    const Runner::TRunRecord record = meter.MeasureOneRun(*Unit1::Test);
 
     EXPECT_EQ(record.Checks.MovesNotCarriedOut, 140U) << "the tour's moves";
     EXPECT_EQ(record.Checks.ProtocolErrors, 1520U) << "the ellipses";
@@ -64,7 +64,6 @@ TEST(RunMeter, ARunsChecksHoldWhatWentWrongWhileItRan) {
     EXPECT_EQ(backend.Asked[0].first, Unit1::Test->Handle());
     EXPECT_EQ(backend.Asked[0].second, 1) << "asked right after the start tick";
   }
-  Unit1::Test = nullptr;
 }
 
 // A manager that starts in the middle of a run's drawing, as seen through
@@ -104,24 +103,23 @@ TEST(RunMeter, AWindowManagerChangeMarksTheRunItHappenedIn) {
     Unit1::Test->Show();
     while (fake.PendingEvents() > 0 || application.PaintPending()) application.HandleMessage();
 
-    EXPECT_FALSE(meter.MeasureOneRun().Checks.WindowManagerChanged);
+    EXPECT_FALSE(meter.MeasureOneRun(*Unit1::Test).Checks.WindowManagerChanged);
     backend.StartInRun = true;
-    const Runner::TRunChecks during = meter.MeasureOneRun().Checks;
+    const Runner::TRunChecks during = meter.MeasureOneRun(*Unit1::Test).Checks;
     EXPECT_TRUE(during.WindowManagerChanged);
     EXPECT_EQ(during.WindowManagerBefore, "");
     EXPECT_EQ(during.WindowManagerAfter, "Openbox");
-    EXPECT_FALSE(meter.MeasureOneRun().Checks.WindowManagerChanged);
+    EXPECT_FALSE(meter.MeasureOneRun(*Unit1::Test).Checks.WindowManagerChanged);
 
     backend.StartInRun = false;
     backend.Manager = "";  // it quit between two runs
     ++backend.Health.WindowManagerChanges;
-    const Runner::TRunChecks after = meter.MeasureOneRun().Checks;
+    const Runner::TRunChecks after = meter.MeasureOneRun(*Unit1::Test).Checks;
     EXPECT_TRUE(after.WindowManagerChanged);
     EXPECT_EQ(after.WindowManagerBefore, "Openbox");
     EXPECT_EQ(after.WindowManagerAfter, "");
     EXPECT_EQ(backend.Asked, 3) << "once at the start, once per change";
   }
-  Unit1::Test = nullptr;
 }
 
 }  // namespace

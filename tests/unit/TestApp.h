@@ -49,10 +49,6 @@ class TTestApp {
   }
   TTestApp(const TTestApp&) = delete;
   TTestApp& operator=(const TTestApp&) = delete;
-  ~TTestApp() {
-    App.reset();
-    Unit1::Test = nullptr;
-  }
 
   // Start-up as the program does it, up to the loop's first steps.
   void Start() {

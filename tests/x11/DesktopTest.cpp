@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenBackend.h"
 #include "RunFixture.h"
 #include "harness/XServer.h"
 #include "system/Types.h"
@@ -108,9 +109,7 @@ class DesktopBackendTest : public ::testing::TestWithParam<DesktopCase> {
  protected:
   void SetUp() override {
     server_ = std::make_unique<testx::XServer>(GetParam().desktop);
-    sys::x11::EndPolicy policy;
-    policy.WindowLostStatus = -1;
-    system_ = sys::x11::OpenX11System(server_->Display().c_str(), policy);
+    system_ = OpenBackend(server_->Display());
     client_ = std::make_unique<testx::XClient>(server_->Display());
   }
   void TearDown() override {

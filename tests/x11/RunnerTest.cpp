@@ -330,7 +330,10 @@ TEST_F(RunnerTest, ASignalMidSeriesEndsItWithOneHundredTwentyEightPlusTheSignal)
 // xdotool windowclose destroys the window; windowkill has the server close
 // the runner's connection. The Start button and the group leader, destroyed
 // by the test's own client, are the window's loss too, mid-series or while
-// the window is kept open after the report.
+// the window is kept open after the report. A destroyed window is the
+// runner's to judge (the backend only reports it): its line says when, in
+// the series' terms. A killed connection ends the process in Xlib's IO
+// error handler, with the line the runner gave the backend for it.
 TEST_F(RunnerTest, AWindowDestroyedOrKilledByAnotherClientExitsThreeWithOneLine) {
   enum class Target { Main, Button, Leader };
   struct Case {
@@ -338,14 +341,17 @@ TEST_F(RunnerTest, AWindowDestroyedOrKilledByAnotherClientExitsThreeWithOneLine)
     Target target;
     const char* xdotool;  // null: XDestroyWindow from the test's client
     bool idle;            // after the report, under --keep-open
+    const char* says;     // what the line says, after "kolmira-bench: "
   };
+  const char* const destroyed = "the window was destroyed by another client on display";
   const Case cases[] = {
-      {"windowkill", Target::Main, "windowkill", false},
-      {"windowclose", Target::Main, "windowclose", false},
-      {"the button destroyed mid-series", Target::Button, nullptr, false},
-      {"the leader destroyed mid-series", Target::Leader, nullptr, false},
-      {"the button destroyed while idle", Target::Button, nullptr, true},
-      {"the leader destroyed while idle", Target::Leader, nullptr, true},
+      {"windowkill", Target::Main, "windowkill", false,
+       "lost the connection to the X server on display"},
+      {"windowclose", Target::Main, "windowclose", false, destroyed},
+      {"the button destroyed mid-series", Target::Button, nullptr, false, destroyed},
+      {"the leader destroyed mid-series", Target::Leader, nullptr, false, destroyed},
+      {"the button destroyed while idle", Target::Button, nullptr, true, destroyed},
+      {"the leader destroyed while idle", Target::Leader, nullptr, true, destroyed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,9 +359,15 @@ TEST_F(RunnerTest, AWindowDestroyedOrKilledByAnotherClientExitsThreeWithOneLine)
     auto runner = StartRunner(Display(), c.idle ? idle : kLongSeries);
     testx::XClient client(Display());
     const testx::Xid window = RunnerWindow(client, *runner);
+    const std::vector<testx::Xid> children = client.Children(window);
+    ASSERT_EQ(children.size(), 1U) << "the button is the window's one child";
     if (c.idle) {
       ASSERT_TRUE(testx::WaitUntil([&] { return Contains(runner->Stdout(), "Kolmira score: "); },
                                    kRunnerWait))
+          << runner->Stderr();
+    } else {
+      // A run hides the button while it draws: the series is under way.
+      ASSERT_TRUE(testx::WaitUntil([&] { return !client.Viewable(children[0]); }, kRunnerWait))
           << runner->Stderr();
     }
     if (c.xdotool != nullptr) {
@@ -365,15 +377,18 @@ TEST_F(RunnerTest, AWindowDestroyedOrKilledByAnotherClientExitsThreeWithOneLine)
       EXPECT_EQ(testx::WaitForExit(testx::Spawn(xdotool), std::chrono::seconds(5)), 0);
     } else {
       const auto hints = client.Hints(window);
-      const std::vector<testx::Xid> children = client.Children(window);
       ASSERT_TRUE(hints && hints->windowGroup) << "no group leader";
-      ASSERT_EQ(children.size(), 1U) << "the button is the window's one child";
       client.DestroyWindow(c.target == Target::Button ? children[0] : *hints->windowGroup);
       client.Sync();
     }
     EXPECT_EQ(runner->WaitExit(std::chrono::seconds(5)), 3) << runner->Stderr();
     EXPECT_EQ(RunnerLines(runner->Stderr()), 1U) << runner->Stderr();
-    EXPECT_TRUE(Contains(runner->Stderr(), '"' + Display() + '"')) << runner->Stderr();
+    std::string says = std::string("kolmira-bench: ") + c.says + " \"" + Display() + '"';
+    if (c.says == destroyed) says += c.idle ? " after the report\n" : " after ";
+    EXPECT_TRUE(Contains(runner->Stderr(), says)) << runner->Stderr();
+    if (c.says == destroyed && !c.idle) {
+      EXPECT_TRUE(Contains(runner->Stderr(), " runs\n")) << runner->Stderr();
+    }
     if (!c.idle) {
       EXPECT_EQ(runner->Stdout(), "");
     }

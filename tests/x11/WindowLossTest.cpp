@@ -1,14 +1,18 @@
 // A window destroyed by another client: `kolmira` ends with 0 and says
 // nothing, idle or mid-run, whether the window is destroyed (xdotool
 // windowclose) or its connection killed (xdotool windowkill), or its Start
-// button or its group leader is destroyed; the backend
-// under a recording end policy notes the loss, from the event or from the
-// error of a request that named the window, and sends nothing more for it.
+// button or its group leader is destroyed. The backend itself only
+// reports the loss, from the event or from the error of a request that
+// named the window: once as an event, in its health record, and it sends
+// nothing more for the window.
 #include <chrono>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <variant>
+#include <vector>
 
+#include "OpenBackend.h"
 #include "RunFixture.h"
 #include "system/x11/X11System.h"
 
@@ -104,17 +108,14 @@ INSTANTIATE_TEST_SUITE_P(Ending, PartLossTest,
                                   (std::get<1>(info.param) == When::Idle ? "Idle" : "MidRun");
                          });
 
-// The backend with a policy that only records the loss, as a harness that
-// decides for itself would use it.
+// The backend alone, with a client of the test's own to destroy its windows.
 class BackendLossFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = std::make_unique<testx::XServer>(false); }
   static void TearDownTestSuite() { server_.reset(); }
   void SetUp() override {
-    sys::x11::EndPolicy policy;
-    policy.WindowLostStatus = -1;
     errorsBefore_ = sys::x11::X11ProtocolErrorCount();
-    system_ = sys::x11::OpenX11System(server_->Display().c_str(), policy);
+    system_ = OpenBackend(server_->Display());
     client_ = std::make_unique<testx::XClient>(server_->Display());
   }
   void TearDown() override {
@@ -153,13 +154,22 @@ TEST_P(BackendLossTest, RecordsTheLossAndNamesTheWindowNoMore) {
   system.TextOut(dc, font, 0xFFFFFF, {2, 2}, "before");
   system.GetTickCount();
 
+  // Every WindowLostEvent the backend delivers, and the window it names.
+  std::vector<sys::WindowId> reported;
+  auto drain = [&] {
+    sys::Event event;
+    while (system.PeekEvent(event)) {
+      if (const auto* lost = std::get_if<sys::WindowLostEvent>(&event)) {
+        reported.push_back(lost->Window);
+      }
+    }
+  };
+  drain();
   client_->DestroyWindow(*native);
   switch (GetParam()) {
     case Seen::FromTheEvent:
       EXPECT_TRUE(testx::WaitUntil([&] {
-        sys::Event event;
-        while (system.PeekEvent(event)) {
-        }
+        drain();
         return system.GetHealth().WindowLost;
       }));
       break;
@@ -175,6 +185,16 @@ TEST_P(BackendLossTest, RecordsTheLossAndNamesTheWindowNoMore) {
       break;
   }
   EXPECT_FALSE(system.IsFullyVisible(window));
+  // Reported once, naming the top-level window, however many of its
+  // windows' DestroyNotify and errors come in (the child's among them).
+  client_->Sync();
+  EXPECT_TRUE(testx::WaitUntil([&] {
+    drain();
+    return !reported.empty();
+  }));
+  system.GetTickCount();
+  drain();
+  EXPECT_EQ(reported, std::vector<sys::WindowId>{window});
   // None of these may reach the server or report an error.
   system.SetWindowPos(window, {20, 20});
   system.ShowWindow(window, sys::ShowCmd::Minimize);

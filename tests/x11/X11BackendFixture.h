@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "OpenBackend.h"
 #include "harness/XClient.h"
 #include "harness/XServer.h"
 #include "system/x11/X11System.h"
@@ -30,7 +31,7 @@ class BackendTest : public ::testing::Test {
 
   void SetUp() override {
     errorsBefore_ = sys::x11::X11ProtocolErrorCount();
-    system_ = sys::x11::OpenX11System(server_->Display().c_str());
+    system_ = OpenBackend(server_->Display());
     client_ = std::make_unique<testx::XClient>(server_->Display());
   }
   void TearDown() override {

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "OpenBackend.h"
 #include "harness/XServer.h"
-#include "system/x11/X11System.h"
 
 namespace {
 
 // A backend with one child window to send failing requests about.
 struct TConnection {
   explicit TConnection(const std::string& display)
-      : system(sys::x11::OpenX11System(display.c_str())) {
+      : system(kolmira_x11_test::OpenBackend(display)) {
     sys::TopWindowParams params;
     params.Owner = system->CreateAppWindow("health");
     params.ClientSize = {200, 100};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "X11BackendFixture.h"
@@ -23,7 +24,7 @@ namespace {
 
 TEST(X11OpenTest, AFailedOpenNamesTheDisplayTried) {
   try {
-    sys::x11::OpenX11System(":4093");
+    OpenBackend(":4093");
     FAIL() << "opened a display that does not exist";
   } catch (const sys::SystemError& error) {
     EXPECT_TRUE(Mentions(error, "cannot open display \":4093\""));
@@ -33,7 +34,7 @@ TEST(X11OpenTest, AFailedOpenNamesTheDisplayTried) {
   const std::string previous = saved != nullptr ? saved : "";
   unsetenv("DISPLAY");
   try {
-    sys::x11::OpenX11System(nullptr);
+    sys::x11::OpenX11System(nullptr, {.ExitStatus = 1, .Message = {}});
     ADD_FAILURE() << "opened a display without DISPLAY";
   } catch (const sys::SystemError& error) {
     EXPECT_TRUE(Mentions(error, "(DISPLAY is not set)"));
@@ -41,41 +42,54 @@ TEST(X11OpenTest, AFailedOpenNamesTheDisplayTried) {
   if (saved != nullptr) setenv("DISPLAY", previous.c_str(), 1);
 }
 
-// The end of the session ends the program at once and successfully: the
-// server closing the connection. (Signals are the program's: the backend
-// leaves them alone.)
-TEST(X11OpenTest, TheEndOfTheSessionEndsTheProgramWithCodeZero) {
+// Opens two backends on `display`, the first to end quietly with 0 on
+// losing its server, the second with 7 and a line; then has the server
+// close connection `killed` (0 or 1) and uses it. Never returns.
+[[noreturn]] void KillOneOfTwoConnections(const std::string& display, int killed) {
+  std::unique_ptr<sys::System> systems[2];
+  systems[0] = sys::x11::OpenX11System(display.c_str(), {.ExitStatus = 0, .Message = {}});
+  systems[1] =
+      sys::x11::OpenX11System(display.c_str(), {.ExitStatus = 7, .Message = "second lost"});
+  const std::string title = "killed " + std::to_string(killed);
+  systems[killed]->CreateAppWindow(title);
+  systems[killed]->GetTickCount();
+  testx::XClient client(display);
+  const auto app = client.FindWindows({.title = title, .viewableOnly = false});
+  if (app.size() != 1) std::exit(4);
+  XKillClient(client.Raw(), app[0]);
+  client.Sync();
+  systems[killed]->GetTickCount();
+  std::exit(3);
+}
+
+// A broken connection (here the server closes it: xkill) ends the process
+// at once, with the status and the line its opener chose for that
+// connection: two backends of one process, each its own. (Signals are the
+// program's: the backend leaves them alone.)
+TEST(X11OpenTest, ALostConnectionEndsTheProcessAsItsOpenerChose) {
   testx::XServer server(false);
   const std::string display = server.Display();
   EXPECT_EXIT(
       {
-        auto system = sys::x11::OpenX11System(display.c_str());
+        auto system = OpenBackend(display);
         raise(SIGTERM);
         std::exit(3);
       },
       ::testing::KilledBySignal(SIGTERM), "");
-  EXPECT_EXIT(
-      {
-        auto system = sys::x11::OpenX11System(display.c_str());
-        system->CreateAppWindow("killed");
-        system->GetTickCount();
-        testx::XClient client(display);
-        const auto app = client.FindWindows({.title = "killed", .viewableOnly = false});
-        if (app.size() != 1) std::exit(4);
-        XKillClient(client.Raw(), app[0]);
-        client.Sync();
-        system->GetTickCount();
-        std::exit(3);
-      },
-      ::testing::ExitedWithCode(0), "");
+  for (const int killed : {0, 1}) {
+    SCOPED_TRACE(killed);
+    EXPECT_EXIT(KillOneOfTwoConnections(display, killed),
+                ::testing::ExitedWithCode(killed == 0 ? 0 : 7),
+                killed == 0 ? "^$" : "^second lost\n$");
+  }
 }
 
 TEST(X11OpenTest, PixelsPerInchComeFromXftDpiElse96) {
   testx::XServer plain(false);
-  EXPECT_EQ(sys::x11::OpenX11System(plain.Display().c_str())->GetScreenPixelsPerInch(), 96)
+  EXPECT_EQ(OpenBackend(plain.Display())->GetScreenPixelsPerInch(), 96)
       << "not the server's physical size either";
   testx::XServer large(false, "Xft.dpi: 120\n");
-  EXPECT_EQ(sys::x11::OpenX11System(large.Display().c_str())->GetScreenPixelsPerInch(), 120);
+  EXPECT_EQ(OpenBackend(large.Display())->GetScreenPixelsPerInch(), 120);
 }
 
 using SystemTest = BackendTest<false>;

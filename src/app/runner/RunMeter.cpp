@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <ctime>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-#include "bench/BenchmarkRun.h"
 #include "bench/Score.h"
 #include "kcl/TApplication.h"
 #include "ui/Unit1.h"
@@ -14,14 +15,19 @@ namespace Runner {
 
 namespace {
 
-// Leaves the run's phase hook empty again however the run ends.
-struct TPhaseHook {
-  explicit TPhaseHook(std::function<void(Unit1::TRunPhase)> hook) {
-    Unit1::OnRunPhase = std::move(hook);
+// Observes the form's run for as long as it lives, and leaves its phase
+// hook empty again however the run ends.
+class TPhaseHook {
+ public:
+  TPhaseHook(Unit1::TTest& form, std::function<void(Unit1::TRunPhase)> hook) : Form_(form) {
+    Form_.OnRunPhase = std::move(hook);
   }
-  ~TPhaseHook() { Unit1::OnRunPhase = nullptr; }
+  ~TPhaseHook() { Form_.OnRunPhase = nullptr; }
   TPhaseHook(const TPhaseHook&) = delete;
   TPhaseHook& operator=(const TPhaseHook&) = delete;
+
+ private:
+  Unit1::TTest& Form_;
 };
 
 TRunChecks ChecksBetween(const sys::Health& before, const sys::Health& after, bool visible) {
@@ -33,8 +39,8 @@ TRunChecks ChecksBetween(const sys::Health& before, const sys::Health& after, bo
   return checks;
 }
 
-std::int32_t ShownScore() {
-  const std::string& shown = Unit1::Test->Label1->Caption();
+std::int32_t ShownScore(const Unit1::TTest& form) {
+  const std::string& shown = form.Label1->Caption();
   std::int32_t score = 0;
   auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), score);
   if (error != std::errc() || end != shown.data() + shown.size()) {
@@ -94,8 +100,8 @@ TRunRecord TRunMeter::Timings() const {
   return record;
 }
 
-TRunRecord TRunMeter::MeasureOneRun() {
-  Window_ = Unit1::Test->Handle();
+TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
+  Window_ = form.Handle();
   StartTick_.reset();
   EndTick_.reset();
   OtherTicks_ = 0;
@@ -106,16 +112,16 @@ TRunRecord TRunMeter::MeasureOneRun() {
   }
   const sys::Health before = Probe_.GetHealth();
   {
-    const TPhaseHook hook([this](Unit1::TRunPhase phase) { PhaseBegins(phase); });
+    const TPhaseHook hook(form, [this](Unit1::TRunPhase phase) { PhaseBegins(phase); });
     // Perform reports an error escaping the handler and returns.
-    Unit1::Test->Application().Perform([] { Unit1::Test->Button1->Click(); });
+    form.Application().Perform([&form] { form.Button1->Click(); });
   }
   Phase_.reset();
   const sys::Health after = Probe_.GetHealth();
   TRunRecord record = Timings();
   record.Checks = ChecksBetween(before, after, VisibleAtStart_);
   CheckWindowManager(after, record.Checks);
-  record.Score = ShownScore();
+  record.Score = ShownScore(form);
   return record;
 }
 

@@ -28,6 +28,7 @@
 #include "app/runner/RunRecord.h"
 #include "system/ForwardingSystem.h"
 #include "system/Probe.h"
+#include "ui/Unit1.h"
 
 namespace Runner {
 
@@ -39,10 +40,11 @@ class TRunMeter : public sys::ForwardingSystem {
 
   std::uint32_t GetTickCount() override;
 
-  // Runs the handler once as a dispatched event and measures it. Throws if
+  // Runs `form`'s Start handler once as a dispatched event, observing its
+  // phases, and measures it. `form` must be built on this meter. Throws if
   // the run did not read its ticks as bench/RunPhases.h says or the window
   // shows no score.
-  TRunRecord MeasureOneRun();
+  TRunRecord MeasureOneRun(Unit1::TTest& form);
 
  private:
   struct TReading {

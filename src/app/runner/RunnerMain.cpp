@@ -197,32 +197,40 @@ void ClearProgressOnSignal() {
   [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kEraseLine, sizeof kEraseLine - 1);
 }
 
+// Another client destroyed the window, its button or the group leader: the
+// backend recorded it (the run's checks) and told the application, whose
+// loop ended. One line, and the series ends with kRunFailed.
+std::string WindowLostLine() {
+  return "kolmira-bench: the window was destroyed by another client on display " +
+         App::QuotedDisplay();
+}
+
 // Why the series must stop after `record`'s run; empty: it goes on.
-std::string StopReason(const Runner::TRunRecord& record, kcl::TApplication& application) {
-  // The backend ends the process itself when another client destroys the
-  // window; this catches a backend that only records it.
-  if (record.Checks.WindowLost) return "the window was destroyed by another client";
-  if (application.Terminated()) return "the window was closed";
+std::string StopReason(const Runner::TRunRecord& record, const kcl::TApplication& application) {
+  if (record.Checks.WindowLost || application.WindowLost()) return WindowLostLine();
+  if (application.Terminated()) return "kolmira-bench: the window was closed";
   return {};
 }
 
-// Runs the warm-up and measured runs into `report`; false (after a line on
-// standard error) if one failed or the window was closed meanwhile.
+// Runs the warm-up and measured runs of `form` into `report`; false (after
+// a line on standard error) if one failed or the window was closed or lost
+// meanwhile.
 bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner::TRunMeter& meter,
-                 kcl::TApplication& application, Runner::TReport& report) {
+                 Unit1::TTest& form, Runner::TReport& report) {
+  kcl::TApplication& application = form.Application();
   const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
   const std::int64_t startUs = Runner::NowUs();
   for (int i = 0; !series.Done(); ++i) {
     const bool warmup = series.InWarmup();
     Progress(progress, series, warmup);
-    Runner::TRunRecord record = meter.MeasureOneRun();
+    Runner::TRunRecord record = meter.MeasureOneRun(form);
     application.ProcessMessages();
     series.Add(static_cast<double>(record.ElapsedUs), (Runner::NowUs() - startUs) / 1e6);
     record.InvalidReasons = Runner::RunInvalidReasons(record.Checks);
     if (!warmup) report.Runs.push_back(record);
     if (const std::string stop = StopReason(record, application); !stop.empty()) {
       ClearProgress();
-      std::fprintf(stderr, "kolmira-bench: %s after %d runs\n", stop.c_str(), i + 1);
+      std::fprintf(stderr, "%s after %d runs\n", stop.c_str(), i + 1);
       return false;
     }
   }
@@ -252,16 +260,22 @@ int Main(const TOptions& options) {
   auto display = App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = kRunFailed});
   if (display == nullptr) return kFailed;
   Runner::TRunMeter meter(*display, *display);
-  auto application = App::StartApplication(meter, "kolmira-bench");
-  if (application == nullptr) return kFailed;
-  Unit1::Test->Show();
-  application->ProcessMessages();
+  const App::TStarted started = App::StartApplication(meter, "kolmira-bench");
+  if (started.Application == nullptr) return kFailed;
+  kcl::TApplication& application = *started.Application;
+  Unit1::TTest& form = *started.MainForm;
+  form.Show();
+  application.ProcessMessages();
+  if (application.WindowLost()) {
+    std::fprintf(stderr, "%s before the first run\n", WindowLostLine().c_str());
+    return kRunFailed;
+  }
 
   Runner::TReport report;
   report.Version = KOLMIRA_VERSION;
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";
-  const std::time_t started = std::time(nullptr);
+  const std::time_t startTime = std::time(nullptr);
   // Asked before the runs, so the X server's CPU time can be told apart.
   const int serverPid = display->GetDisplayInfo().ServerPid;
   const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
@@ -270,13 +284,13 @@ int Main(const TOptions& options) {
     settings.Resamples = resamples;
     return Runner::Compare::MedianInterval(times, settings);
   });
-  if (!MeasureRuns(options, series, meter, *application, report)) return kRunFailed;
+  if (!MeasureRuns(options, series, meter, form, report)) return kRunFailed;
   const Runner::TSystemSample after = Runner::SampleSystem(serverPid);
   report.WarmupRuns = series.WarmupRuns();
   report.ValidityChecked = true;
   report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
   report.Environment =
-      Runner::ReadEnvironment(meter, *display, Unit1::Test->Font.GetHandle(), started);
+      Runner::ReadEnvironment(meter, *display, form.Font.GetHandle(), startTime);
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
   report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);
@@ -285,7 +299,11 @@ int Main(const TOptions& options) {
     std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
   }
   if (options.KeepOpen) {
-    while (!application->Terminated()) application->HandleMessage();
+    while (!application.Terminated()) application.HandleMessage();
+    if (application.WindowLost()) {
+      std::fprintf(stderr, "%s after the report\n", WindowLostLine().c_str());
+      return kRunFailed;
+    }
   }
   return report.InvalidReasons.empty() ? kDone : kNotValid;
 }

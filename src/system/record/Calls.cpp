@@ -229,6 +229,7 @@ std::string EventText(const CloseEvent& e) { return Line("Close", e.Window); }
 std::string EventText(const ShowStateEvent& e) {
   return Line("ShowState", e.Window, std::string(e.Iconic ? "iconic" : "restored"));
 }
+std::string EventText(const WindowLostEvent& e) { return Line("WindowLost", e.Window); }
 
 }  // namespace
 

@@ -10,16 +10,16 @@
 #include <optional>
 
 #include "system/SysColors.h"
-#include "system/x11/WindowLoss.h"
 #include "system/x11/X11System.h"
 
 namespace sys::x11 {
 
-std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const EndPolicy& policy) {
-  return std::make_unique<Backend>(displayName, policy);
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const ServerLoss& serverLoss) {
+  return std::make_unique<Backend>(displayName, serverLoss);
 }
 
-Backend::Backend(const char* displayName, const EndPolicy& policy) : display_(displayName, policy) {
+Backend::Backend(const char* displayName, const ServerLoss& serverLoss)
+    : display_(displayName, serverLoss) {
   stockPen_.Pen = LogPen{PenStyle::Solid, 1, 0x000000};
   stockPen_.Pixel = display_.Pixel(stockPen_.Pen.Colour);
   stockBrush_.Brush = LogBrush{BrushStyle::Solid, 0xFFFFFF};
@@ -30,7 +30,8 @@ Backend::Backend(const char* displayName, const EndPolicy& policy) : display_(di
   // without XKB, KeyRepeat.cpp pairs each repeat's release with its press.
   Bool supported = False;
   detectableRepeat_ = XkbSetDetectableAutoRepeat(X(), True, &supported) == True && supported;
-  WatchWindowLoss(X(), [this](const XErrorEvent& error) { return ClaimLossError(error); });
+  display_.Connection().SetLossClaim(
+      [this](const XErrorEvent& error) { return ClaimLossError(error); });
 }
 
 Backend::~Backend() {
@@ -50,7 +51,8 @@ Backend::~Backend() {
   });
   XSync(X(), False);
   if (lost) lost->Finish();
-  UnwatchWindowLoss(X());
+  // Errors that come in while the display closes are no news of a loss.
+  display_.Connection().SetLossClaim({});
 }
 
 WindowId Backend::Track(WindowRecord record) {

@@ -147,7 +147,7 @@ struct IconRecord {
 
 class Backend final : public ProbedSystem {
  public:
-  Backend(const char* displayName, const EndPolicy& policy);
+  Backend(const char* displayName, const ServerLoss& serverLoss);
   ~Backend() override;
 
   // Every call of sys::System, each defined in the file of its concern.
@@ -235,16 +235,21 @@ class Backend final : public ProbedSystem {
 
   // WindowLoss.cpp
   // Whether `xid` is one of our live windows; if so, records its top-level
-  // window as lost and applies the end policy. Makes no Xlib call: the error
-  // handler calls it.
+  // window as lost (Health::WindowLost, and a WindowLostEvent for the next
+  // PeekEvent). Makes no Xlib call: the error handler calls it.
   bool ClaimLostWindow(::Window xid);
+  // The next loss not yet reported as an event; false when there is none.
+  bool TakeLossEvent(Event& out);
   // Whether a protocol error is news of such a loss (an error about one of
   // our live windows, or about a picture the server freed with one); if so,
   // claims it as above. Makes no Xlib call.
   bool ClaimLossError(const XErrorEvent& error);
-  // Keeps the window a released context's text picture was on, for a
-  // BadPicture about it that arrives after the release.
-  void RememberFreedPicture(XID picture, ::Window window);
+  // The window a context's text picture or GC (live, or released a moment
+  // ago) was made on; 0 when `resource` is none of those. No Xlib call.
+  ::Window ContextWindowOf(XID resource);
+  // Keeps the window a released context's text picture or GC was on, for
+  // an error about it that arrives after the release.
+  void RememberFreed(XID resource, ::Window window);
   // A DestroyNotify of one of our live windows: another client did it
   // (ours are forgotten before they are destroyed).
   bool IsLossEvent(const XEvent& event) const;
@@ -318,11 +323,14 @@ class Backend final : public ProbedSystem {
   HeldKeys heldKeys_;
   bool detectableRepeat_ = false;  // the server sends no release for a repeat
   Health health_;
-  // The last text pictures released, with their windows: a paint's errors
-  // come back after its context is released, when the window was destroyed
-  // meanwhile. A few suffice: only the requests in flight matter.
-  std::array<std::pair<XID, ::Window>, 8> freedPictures_{};
-  std::size_t nextFreedPicture_ = 0;
+  // Top-level windows (or the leader) lost and not yet reported as events.
+  std::vector<WindowId> unreportedLosses_;
+  // The last text pictures and GCs released, with their windows: a paint's
+  // errors come back after its context is released, when the window was
+  // destroyed meanwhile. A few contexts' worth suffice: only the requests in
+  // flight matter.
+  std::array<std::pair<XID, ::Window>, 32> freedResources_{};
+  std::size_t nextFreed_ = 0;
   // Manager changes counted while still queued, not yet dispatched.
   std::multiset<ManagerSign> notedManagerSigns_;
   bool movesUnanswered_ = false;      // some window's AwaitMoves is false

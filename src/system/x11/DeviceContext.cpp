@@ -86,7 +86,10 @@ void Backend::ReleaseDC(WindowId window, DcId id) {
 void Backend::FreeDc(DcRecord& dc) {
   if (dc.Pen != PenId::Stock) --PenOf(dc.Pen).Selected;
   if (dc.Brush != BrushId::Stock) --BrushOf(dc.Brush).Selected;
-  if (dc.TextPicture != 0) RememberFreedPicture(dc.TextPicture, dc.Drawable);
+  RememberFreed(dc.TextPicture, dc.Drawable);
+  for (GC gc : {dc.PenGc, dc.BrushGc, dc.FillGc}) {
+    if (gc != nullptr) RememberFreed(XGContextFromGC(gc), dc.Drawable);
+  }
   if (dc.Text != nullptr) XftDrawDestroy(dc.Text);
   XFreeGC(X(), dc.PenGc);
   XFreeGC(X(), dc.BrushGc);

@@ -74,22 +74,26 @@ bool Backend::PeekEvent(Event& out) {
   // Reading events again ends a run: moves wait for the manager again.
   ResumeAwaitingMoves();
   NoteQueuedLoss();
+  // A loss comes first, before the events queued ahead of its news.
+  if (TakeLossEvent(out)) return true;
   // QueuedAfterFlush sends our requests and reads what has arrived, without
   // blocking.
   while (XEventsQueued(X(), QueuedAfterFlush) > 0) {
     XEvent event;
     XNextEvent(X(), &event);
-    if (Translate(event, out)) return true;
+    if (Translate(event, out) || TakeLossEvent(out)) return true;
   }
-  return false;
+  // Errors read with the last events may have told of a loss.
+  return TakeLossEvent(out);
 }
 
 void Backend::WaitEvent() {
   ResumeAwaitingMoves();
   XFlush(X());
   // The socket may carry replies or errors only; sleep until an event is
-  // queued. No timeout: nothing here needs waking but the server.
-  while (XEventsQueued(X(), QueuedAfterReading) == 0) {
+  // queued, or a loss an error told of waits to be reported. No timeout:
+  // nothing here needs waking but the server.
+  while (unreportedLosses_.empty() && XEventsQueued(X(), QueuedAfterReading) == 0) {
     pollfd connection{ConnectionNumber(X()), POLLIN, 0};
     if (poll(&connection, 1, -1) < 0 && errno != EINTR) return;
   }

@@ -1,21 +1,21 @@
 // A window destroyed by another client, and the health record a measuring
 // harness reads.
 //
-// The loss shows up as a DestroyNotify (every window of ours selects
-// StructureNotifyMask: the top levels, their children and the group
-// leader) wherever the backend reads events, or as a BadWindow or
-// BadDrawable error about one of our live windows, whichever comes first.
-// A child's loss is its top level's: the window cannot be used without its
-// button. The group leader's is a loss of its own (Health::WindowLost), as
-// the group's windows name a leader that is gone.
-// The end policy then decides: a status of 0 or more ends the process at
-// once (the program has nothing left to show); below 0 the loss is only
-// recorded, and the backend names the window in no further request.
-#include "system/x11/WindowLoss.h"
-
-#include <unistd.h>
-
-#include <map>
+// Another client may destroy our windows (xdotool windowclose, a task
+// manager). The loss shows up as a DestroyNotify (every window of ours
+// selects StructureNotifyMask: the top levels, their children and the group
+// leader) wherever the backend reads events, or as the error of a later
+// request that names the window, whichever comes first: our own code never
+// names a window after destroying it, so a BadWindow or BadDrawable about a
+// live window of ours is news of the loss, not a fault to report. A child's
+// loss is its top level's: the window cannot be used without its button. The
+// group leader's is a loss of its own, as the group's windows name a leader
+// that is gone.
+//
+// The loss is a fact the backend reports, never an end it decides: it is
+// recorded (Health::WindowLost), the next PeekEvent delivers a
+// WindowLostEvent for it, and the backend names the lost windows in no
+// further request. What the program does then is the program's business.
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,56 +24,53 @@
 
 namespace sys::x11 {
 
-namespace {
-
-// Read by the error handler; written only while no request is in flight on
-// that connection (opening and closing the backend).
-std::map<Display*, std::function<bool(const XErrorEvent&)>>& Watched() {
-  static std::map<Display*, std::function<bool(const XErrorEvent&)>> watched;
-  return watched;
-}
-
-}  // namespace
-
-void WatchWindowLoss(Display* display, std::function<bool(const XErrorEvent&)> claim) {
-  Watched()[display] = std::move(claim);
-}
-
-void UnwatchWindowLoss(Display* display) { Watched().erase(display); }
-
-bool ClaimWindowLossError(Display* display, const XErrorEvent& error) {
-  const auto found = Watched().find(display);
-  return found != Watched().end() && found->second(error);
-}
-
-// A window another client destroyed takes with it what the server hung on
-// it, the RENDER picture Xft draws text through among them: a paint that
-// comes before its DestroyNotify is read fails with BadPicture, not
-// BadWindow. Our code frees no picture it still draws on, so a BadPicture
-// about one of ours is news of its window's loss too.
+// What a context made on a window fails with once another client has
+// destroyed the window, besides the BadWindow or BadDrawable of requests
+// that name the window itself:
+// - BadPicture: the server freed the RENDER picture Xft draws text through
+//   with the window, so a paint that comes before its DestroyNotify is read
+//   fails so. Our code frees no picture it still draws on, so a BadPicture
+//   about one of ours is news of its window's loss too.
+// - BadGC: a context taken on a window already gone never got its GCs (the
+//   XCreateGC failed with BadDrawable, which claimed the loss), so every
+//   later request on them fails so. Only that: a BadGC about a GC of ours
+//   on a live window is a fault, and reported.
 bool Backend::ClaimLossError(const XErrorEvent& error) {
   if (error.error_code == BadWindow || error.error_code == BadDrawable) {
     return ClaimLostWindow(error.resourceid);
   }
-  if (display_.BadPictureCode() == 0 || error.error_code != display_.BadPictureCode()) {
-    return false;
-  }
-  ::Window lost = 0;
-  dcs_.ForEach([&](DcId, DcRecord& dc) {
-    if (dc.TextPicture != 0 && dc.TextPicture == error.resourceid) lost = dc.Drawable;
-  });
-  // A paint whose context was released before its errors came back: the
-  // window's DestroyNotify is not read yet, so the window still counts as
-  // live and ClaimLostWindow takes it.
-  for (const auto& [picture, window] : freedPictures_) {
-    if (lost == 0 && picture != 0 && picture == error.resourceid) lost = window;
-  }
-  return lost != 0 && ClaimLostWindow(lost);
+  const bool picture =
+      display_.BadPictureCode() != 0 && error.error_code == display_.BadPictureCode();
+  if (!picture && error.error_code != BadGC) return false;
+  const ::Window on = ContextWindowOf(error.resourceid);
+  if (on == 0) return false;
+  if (picture) return ClaimLostWindow(on);
+  const auto found = byXid_.find(on);
+  return found != byXid_.end() && WindowOf(found->second).Lost;
 }
 
-void Backend::RememberFreedPicture(XID picture, ::Window window) {
-  freedPictures_[nextFreedPicture_] = {picture, window};
-  nextFreedPicture_ = (nextFreedPicture_ + 1) % freedPictures_.size();
+::Window Backend::ContextWindowOf(XID resource) {
+  if (resource == 0) return 0;
+  ::Window on = 0;
+  auto gcIs = [resource](GC gc) { return gc != nullptr && XGContextFromGC(gc) == resource; };
+  dcs_.ForEach([&](DcId, DcRecord& dc) {
+    if (dc.TextPicture == resource || gcIs(dc.PenGc) || gcIs(dc.BrushGc) || gcIs(dc.FillGc)) {
+      on = dc.Drawable;
+    }
+  });
+  // A context released before its requests' errors came back: the window's
+  // DestroyNotify is not read yet, so the window still counts as live and
+  // ClaimLostWindow takes it.
+  for (const auto& [freed, window] : freedResources_) {
+    if (on == 0 && freed == resource) on = window;
+  }
+  return on;
+}
+
+void Backend::RememberFreed(XID resource, ::Window window) {
+  if (resource == 0) return;
+  freedResources_[nextFreed_] = {resource, window};
+  nextFreed_ = (nextFreed_ + 1) % freedResources_.size();
 }
 
 bool Backend::ClaimLostWindow(::Window xid) {
@@ -86,14 +83,19 @@ bool Backend::ClaimLostWindow(::Window xid) {
   };
   const WindowId top = topOf(found->second);
   health_.WindowLost = true;
-  const EndPolicy& policy = display_.Policy();
-  if (policy.WindowLostStatus >= 0) {
-    WriteErrorLine(policy.WindowLostMessage);
-    _exit(policy.WindowLostStatus);
-  }
+  // Reported once: its children's DestroyNotify, and the errors of
+  // requests still in flight, come after.
+  if (!WindowOf(top).Lost) unreportedLosses_.push_back(top);
   windows_.ForEach([&](WindowId id, WindowRecord& window) {
     if (topOf(id) == top) window.Lost = true;
   });
+  return true;
+}
+
+bool Backend::TakeLossEvent(Event& out) {
+  if (unreportedLosses_.empty()) return false;
+  out = WindowLostEvent{unreportedLosses_.front()};
+  unreportedLosses_.erase(unreportedLosses_.begin());
   return true;
 }
 
@@ -151,7 +153,7 @@ void Backend::ForgetLostWindow(WindowId id) {
 Health Backend::GetHealth() {
   NoteQueuedManagerChanges();
   Health health = health_;
-  health.ProtocolErrors = display_.ProtocolErrors();
+  health.ProtocolErrors = display_.Connection().ProtocolErrors();
   return health;
 }
 

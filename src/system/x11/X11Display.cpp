@@ -1,126 +1,17 @@
 #include "system/x11/X11Display.h"
 
 #include <X11/extensions/Xrender.h>
-#include <signal.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "system/System.h"
-#include "system/x11/WindowLoss.h"
-#include "system/x11/X11System.h"
 
 namespace sys::x11 {
 
-namespace {
-
-std::atomic<int> g_errorCount{0};
-
-// Xlib has one error handler per process. Ours reports the errors of the
-// backend's own connections, counted per connection, and hands any other
-// connection's errors to the handler that was there before (a test's own
-// client, say).
-std::map<Display*, std::uint32_t> g_errorsByDisplay;
-XErrorHandler g_previousHandler = nullptr;
-
-// Set while an ErrorTrap is alive; the first trapped error code goes here.
-Display* g_trapDisplay = nullptr;
-int g_trappedCode = 0;
-
-// One line for a connection's first error only. A request that fails
-// usually fails again on every later call (a window gone, a drawable
-// freed), and a run makes tens of thousands of them: the rest are counted
-// for GetHealth, not printed.
-void CountAndReportOnce(Display* display, const XErrorEvent& error) {
-  g_errorCount.fetch_add(1, std::memory_order_relaxed);
-  if (++g_errorsByDisplay[display] > 1) return;
-  char text[256] = {};
-  XGetErrorText(display, error.error_code, text, sizeof text);
-  std::fprintf(stderr,
-               "%s: X protocol error on display \"%s\": %s (request %d.%d, resource 0x%lx); "
-               "later errors on this connection are counted, not shown\n",
-               program_invocation_short_name, DisplayString(display), text, error.request_code,
-               error.minor_code, error.resourceid);
-}
-
-int OnProtocolError(Display* display, XErrorEvent* error) {
-  // Another client destroyed one of our windows: news, not a fault.
-  if (ClaimWindowLossError(display, *error)) return 0;
-  if (display == g_trapDisplay) {
-    if (g_trappedCode == 0) g_trappedCode = error->error_code;
-    return 0;
-  }
-  if (g_errorsByDisplay.count(display) == 0 && g_previousHandler != nullptr) {
-    return g_previousHandler(display, error);
-  }
-  CountAndReportOnce(display, *error);
-  return 0;
-}
-
-// The policy of the first display opened; the handlers are process-wide.
-// Written once before any handler is installed, read only by them.
-EndPolicy g_endPolicy;
-
-// The connection broke: the server went away with the session. There is
-// nothing left to draw on or save, so end at once.
-int OnIoError(Display*) {
-  WriteErrorLine(g_endPolicy.LostServerMessage);
-  _exit(g_endPolicy.LostServerStatus);
-}
-
-}  // namespace
-
-void WriteErrorLine(const std::string& line) {
-  if (line.empty()) return;
-  const std::string text = line + "\n";
-  // Nothing to be done if standard error is gone.
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
-}
-
-int X11ProtocolErrorCount() { return g_errorCount.load(std::memory_order_relaxed); }
-
-void InstallProcessHandlers(const EndPolicy& policy) {
-  static const bool installed = [&policy] {
-    g_endPolicy = policy;
-    g_previousHandler = XSetErrorHandler(OnProtocolError);
-    XSetIOErrorHandler(OnIoError);
-    // A connection the server closed (xkill, a killed client) makes the
-    // next write raise SIGPIPE, whose default ends the process before Xlib
-    // can call the IO error handler. Ignored, the write fails with EPIPE
-    // and the handler ends the process by the policy.
-    signal(SIGPIPE, SIG_IGN);
-    return true;
-  }();
-  (void)installed;
-}
-
-ErrorTrap::ErrorTrap(Display* display) : display_(display) {
-  // Errors of earlier requests belong to the normal handler.
-  XSync(display_, False);
-  g_trappedCode = 0;
-  g_trapDisplay = display_;
-}
-
-ErrorTrap::~ErrorTrap() { Finish(); }
-
-int ErrorTrap::Finish() {
-  if (!finished_) {
-    XSync(display_, False);
-    g_trapDisplay = nullptr;
-    finished_ = true;
-  }
-  return g_trappedCode;
-}
-
-X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(policy) {
-  InstallProcessHandlers(policy_);
+X11Display::X11Display(const char* name, const ServerLoss& serverLoss) : record_(serverLoss) {
   display_ = XOpenDisplay(name);
   if (display_ == nullptr) {
     const char* tried = name != nullptr ? name : std::getenv("DISPLAY");
@@ -129,7 +20,7 @@ X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(poli
   }
   // What Xlib connected to: the name given, or $DISPLAY's.
   name_ = DisplayString(display_);
-  g_errorsByDisplay[display_] = 0;
+  record_.Attach(display_);
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   visual_ = DefaultVisual(display_, screen_);
@@ -137,7 +28,7 @@ X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(poli
   if (visual_->c_class != TrueColor) {
     const int depth = DefaultDepth(display_, screen_);
     XCloseDisplay(display_);
-    g_errorsByDisplay.erase(display_);
+    record_.Detach();
     throw SystemError("display \"" + name_ + "\" has no TrueColor default visual (depth " +
                       std::to_string(depth) + ")");
   }
@@ -163,12 +54,7 @@ X11Display::X11Display(const char* name, const EndPolicy& policy) : policy_(poli
 X11Display::~X11Display() {
   // Closing waits for the server's answers, so errors still come in here.
   XCloseDisplay(display_);
-  g_errorsByDisplay.erase(display_);
-}
-
-std::uint32_t X11Display::ProtocolErrors() const {
-  const auto found = g_errorsByDisplay.find(display_);
-  return found != g_errorsByDisplay.end() ? found->second : 0;
+  record_.Detach();
 }
 
 void X11Display::InternAtoms() {

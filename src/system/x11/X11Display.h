@@ -1,6 +1,7 @@
 // The X connection and what every part of the backend shares: atoms, the
-// default visual's colour conversion, property helpers, the error trap and
-// whether a window manager is running.
+// default visual's colour conversion, property helpers, the connection's
+// record (its errors, the error trap: Connection.h) and whether a window
+// manager is running.
 //
 // This header includes Xlib and stays inside src/system/x11: Xlib's macros
 // (None, Bool, Status, Success) must not reach the rest of the program.
@@ -11,6 +12,7 @@
 // clang-format off
 #include "system/System.h"
 #include "system/x11/X11System.h"
+#include "system/x11/Connection.h"
 // clang-format on
 
 #include <X11/Xatom.h>
@@ -50,41 +52,11 @@ struct Atoms {
   Atom KolmiraTime;
 };
 
-// Installs the process-wide handlers once, by the first display's policy:
-// the X protocol error handler (counts per connection, prints the first
-// error's line only) and the IO error handler (the server is gone: the
-// session ended; the process ends at once with the policy's status), and
-// ignores SIGPIPE so that a broken connection reaches the latter.
-void InstallProcessHandlers(const EndPolicy& policy);
-
-// Writes `line` and a newline to standard error with one write(2), no
-// stdio and no Xlib, so that the process handlers may call it; nothing for
-// an empty line.
-void WriteErrorLine(const std::string& line);
-
-// Catches the protocol errors of the requests made while it lives instead of
-// reporting them, for requests that may fail by the nature of X (a window
-// another client owns may be gone by the time we ask). Not nestable.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display);
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  ~ErrorTrap();
-  // Waits for the server to answer everything sent so far and returns the
-  // first trapped error code, or 0.
-  int Finish();
-
- private:
-  Display* display_;
-  bool finished_ = false;
-};
-
 class X11Display {
  public:
   // Throws SystemError naming the display when it cannot be opened or has
   // no TrueColor visual.
-  X11Display(const char* name, const EndPolicy& policy);
+  X11Display(const char* name, const ServerLoss& serverLoss);
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
   ~X11Display();
@@ -95,13 +67,12 @@ class X11Display {
   [[nodiscard]] Visual* ScreenVisual() const { return visual_; }
   [[nodiscard]] Colormap ScreenColormap() const { return colormap_; }
   [[nodiscard]] const Atoms& KnownAtoms() const { return atoms_; }
-  [[nodiscard]] const EndPolicy& Policy() const { return policy_; }
   // The display connected to, as Xlib names it (the name given, or $DISPLAY's).
   [[nodiscard]] const std::string& Name() const { return name_; }
-  // Protocol errors reported on this connection so far (ErrorTrap's not
-  // counted). Asks the server nothing: an error counts once Xlib has read
-  // it, which a round trip (the tick read, say) makes sure of.
-  [[nodiscard]] std::uint32_t ProtocolErrors() const;
+  // What Xlib's handlers keep for this connection: its protocol errors and
+  // the claim on errors that are news of a lost window.
+  [[nodiscard]] ConnectionRecord& Connection() { return record_; }
+  [[nodiscard]] const ConnectionRecord& Connection() const { return record_; }
   // RENDER's BadPicture error code on this connection (0: no RENDER).
   [[nodiscard]] int BadPictureCode() const { return badPicture_; }
 
@@ -136,7 +107,7 @@ class X11Display {
   static ChannelMask Channel(unsigned long mask);
   void InternAtoms();
 
-  EndPolicy policy_;
+  ConnectionRecord record_;
   std::string name_;
   Display* display_ = nullptr;
   int screen_ = 0;

@@ -9,30 +9,27 @@
 
 namespace sys::x11 {
 
-// How the process ends when the session does under the backend. A window
-// program ends quietly with 0 (logging off is not a failure); a measuring
-// harness must say that its measurement was cut short. Signals are the
-// program's business, not the backend's.
-struct EndPolicy {
-  // Exit status when the connection to the server breaks, and the line
-  // printed on standard error first (empty: none).
-  int LostServerStatus = 0;
-  std::string LostServerMessage;
-  // Exit status when another client destroys a top-level window, and the
-  // line printed first (empty: none). Below 0: the backend only records it
-  // (Health::WindowLost) and the caller decides.
-  int WindowLostStatus = 0;
-  std::string WindowLostMessage;
+// What happens when the connection to the server breaks (the server ended,
+// or closed our connection because another client asked it to). Every other
+// fact the backend learns, a window destroyed by another client among them,
+// it reports (Health, events) for the program to act on; this one it cannot:
+// Xlib's IO error handler may not return. So the handler writes `Message`
+// and a newline to standard error (nothing when empty) and ends the process
+// with `ExitStatus`, both the program's choice.
+struct ServerLoss {
+  int ExitStatus;
+  std::string Message;
 };
 
 // Connects to `displayName` (nullptr: $DISPLAY). Throws sys::SystemError
 // naming the display when it cannot be opened. The backend is both the
 // class library's System and a harness's Probe.
-std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const EndPolicy& policy = {});
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const ServerLoss& serverLoss);
 
 // How many X protocol errors the process has had on the backend's
-// connections since it started (the first of each connection is printed to
-// stderr). A correct run keeps this at zero.
+// connections since it started, closed ones included (the first of each
+// connection is printed to stderr): what a test checks a backend's whole
+// life by, its closing included. A correct run keeps this at zero.
 int X11ProtocolErrorCount();
 
 }  // namespace sys::x11

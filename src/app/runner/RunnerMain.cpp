@@ -289,8 +289,7 @@ int Main(const TOptions& options) {
   report.WarmupRuns = series.WarmupRuns();
   report.ValidityChecked = true;
   report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
-  report.Environment =
-      Runner::ReadEnvironment(meter, *display, form.Font.GetHandle(), startTime);
+  report.Environment = Runner::ReadEnvironment(meter, *display, form.Font.GetHandle(), startTime);
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
   report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);

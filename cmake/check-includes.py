@@ -55,6 +55,9 @@ RULES = [
     ("src/ui/", {"kcl", "program"}),
     ("src/bench/", {"kcl", "program"}),
     ("src/app/", {"system", "kcl", "program", "app"}),
+    # The result model needs no display: the run's phases and the score's
+    # arithmetic from the program, and the rest of app (its files).
+    ("src/app/result/", {"program", "app"}),
     # The composition root is the one place that names the X11 backend.
     ("src/app/Startup.cpp", {"system", "kcl", "program", "app", "x11"}),
     # Unit tests run the program and the class library on the recording fake.
@@ -62,8 +65,12 @@ RULES = [
     # X11 tests drive the backend and real servers; the error fixture is a
     # program of its own built on the class library and the backend.
     ("tests/x11/", {"system", "x11", "kcl", "program", "app", "X11"}),
+    # The browser tests open the pages the program writes: its own code, no
+    # display.
+    ("tests/browser/", {"app"}),
     # The floor is kolmira's workload in raw Xlib: the program's pure
-    # arithmetic (sweep path, score) and the runner's report, no class library.
+    # arithmetic (sweep path, score) and the result model's report, no class
+    # library.
     ("perf/floor/", {"program", "app", "X11"}),
     # The per-layer benchmarks: the class library on the null system, and
     # Xlib's own cost.
@@ -81,6 +88,8 @@ RULES = [
     # The step fit of the results history on synthetic series: pure
     # arithmetic, nothing below it.
     ("perf/steps/", {"app"}),
+    # The history page for synthetic histories: its size, and a sample.
+    ("perf/page/", {"app"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

@@ -22,6 +22,8 @@ packages=(
   desktop-file-utils groff-base
   # the compare test renders its SVG
   librsvg2-bin
+  # the history page's test opens it in a real browser, headless
+  chromium
   # the tests' other desktops: metacity, twm, weston with its Xwayland, and
   # kwin_x11 and mutter, each on a session bus of its own (dbus-run-session)
   metacity twm weston xwayland kwin-x11 mutter dbus-daemon

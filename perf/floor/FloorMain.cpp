@@ -12,7 +12,8 @@
 
 #include "FloorRun.h"
 #include "FloorWindow.h"
-#include "app/runner/Report.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
 
 namespace {
 
@@ -84,13 +85,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   Floor::Workload workload(window);
-  Runner::TReport report;
+  Model::TSeries report;
   report.Program = "kolmira-floor";
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";
   report.WarmupRuns = options.Warmup;
   for (int i = 0; i < options.Warmup + options.Runs; ++i) {
-    const Runner::TRunRecord record = workload.RunOnce();
+    const Model::TRunRecord record = workload.RunOnce();
     if (i >= options.Warmup) report.Runs.push_back(record);
   }
   if (window.UnconfirmedMoves() > 0) {
@@ -98,9 +99,9 @@ int main(int argc, char** argv) {
                  window.UnconfirmedMoves());
   }
   if (options.Json) {
-    Runner::PrintJson(std::cout, report);
+    Model::PrintJson(std::cout, report);
   } else {
-    Runner::PrintText(std::cout, report);
+    Model::PrintText(std::cout, report);
   }
   return 0;
 }

@@ -264,7 +264,7 @@ Workload::Workload(FloorWindow& window)
 
 Workload::~Workload() = default;
 
-Runner::TRunRecord Workload::RunOnce() {
+Model::TRunRecord Workload::RunOnce() {
   FloorWindow& window = window_;
   Canvas& canvas = *canvas_;
   Position position(window, canvas);
@@ -290,12 +290,12 @@ Runner::TRunRecord Workload::RunOnce() {
   window.ShowButton();
   window.DropEvents();
 
-  Runner::TRunRecord record;
+  Model::TRunRecord record;
   record.ElapsedTicks = Bench::ElapsedTicks(start.Tick, end.Tick);
   record.Score = Bench::ScoreFor(record.ElapsedTicks);
   record.ElapsedUs = end.Us - start.Us;
-  for (std::size_t i = 0; i < Runner::kPhaseCount; ++i)
-    record.PhaseUs[i] = starts[i + 1] - starts[i];
+  for (std::size_t i = 0; i < Model::kPhaseCount; ++i)
+    record.Phases[i].Us = starts[i + 1] - starts[i];
   return record;
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "FloorWindow.h"
-#include "app/runner/RunRecord.h"
+#include "app/result/RunRecord.h"
 
 namespace Floor {
 
@@ -26,7 +26,7 @@ class Workload {
 
   // The window must be open, at (0, 0), with the button shown; so it is
   // again afterwards (with every queued event dropped).
-  Runner::TRunRecord RunOnce();
+  Model::TRunRecord RunOnce();
 
  private:
   FloorWindow& window_;

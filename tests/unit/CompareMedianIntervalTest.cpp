@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/compare/BlockBootstrap.h"
-#include "app/runner/compare/Statistics.h"
+#include "app/result/BlockBootstrap.h"
+#include "app/result/Statistics.h"
 
 namespace {
 
 using TValues = std::vector<double>;
-using Runner::Compare::MedianInterval;
+using Model::MedianInterval;
 
 // x[t] = phi x[t-1] + e[t], e standard normal, started in its stationary
 // distribution: the median of every x[t] is 0.
@@ -34,7 +34,7 @@ TEST(CompareMedianInterval, BlockLengthFollowsTheSeriesCorrelation) {
   TValues drift;
   std::normal_distribution<double> noise;
   for (int t = 0; t < 200; ++t) drift.push_back(0.02 * t + noise(generator));
-  using Runner::Compare::BlockLength;
+  using Model::BlockLength;
   EXPECT_LE(BlockLength(Autoregressive(200, 0, generator)), 2u);
   EXPECT_GE(BlockLength(Autoregressive(200, 0.9, generator)), 8u);
   EXPECT_GE(BlockLength(drift), 8u);
@@ -48,7 +48,7 @@ TEST(CompareMedianInterval, BlockLengthFollowsTheSeriesCorrelation) {
 // bootstrap still falls a little short at this length: about 0.90).
 TEST(CompareMedianInterval, CoversTheMedianOfCorrelatedRuns) {
   std::mt19937_64 generator(11);
-  Runner::Compare::TBootstrap settings;
+  Model::TBootstrap settings;
   settings.Resamples = 500;
   int covered = 0;
   constexpr int kSeries = 100;
@@ -68,7 +68,7 @@ TEST(CompareMedianInterval, ALongSeriesMatchesTheory) {
   const TValues values = Autoregressive(100000, 0, generator);
   const auto interval = MedianInterval(values);
   const double half = 1.959964 * std::sqrt(std::acos(-1.0) / 2) / std::sqrt(1e5);
-  const double median = Runner::Compare::Median(values);
+  const double median = Model::Median(values);
   EXPECT_NEAR(interval.High - interval.Low, 2 * half, 0.4 * half);
   EXPECT_LT(interval.Low, median);
   EXPECT_GT(interval.High, median);
@@ -90,15 +90,15 @@ TEST(CompareMedianInterval, DegenerateSeriesAndTheSeed) {
   EXPECT_EQ(tied.High, 6);
   std::mt19937_64 generator(3);
   const TValues runs = Autoregressive(60, 0.3, generator);
-  Runner::Compare::TBootstrap settings;
+  Model::TBootstrap settings;
   settings.Resamples = 200;  // few, so that another seed shows
   const auto first = MedianInterval(runs, settings);
   const auto again = MedianInterval(runs, settings);
   EXPECT_EQ(first.Low, again.Low);
   EXPECT_EQ(first.High, again.High);
-  EXPECT_LT(first.Low, Runner::Compare::Median(runs));
-  EXPECT_GT(first.High, Runner::Compare::Median(runs));
-  Runner::Compare::TBootstrap other = settings;
+  EXPECT_LT(first.Low, Model::Median(runs));
+  EXPECT_GT(first.High, Model::Median(runs));
+  Model::TBootstrap other = settings;
   other.Seed += 1;
   const auto reseeded = MedianInterval(runs, other);
   EXPECT_TRUE(reseeded.Low != first.Low || reseeded.High != first.High);

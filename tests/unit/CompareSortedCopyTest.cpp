@@ -10,11 +10,11 @@
 #include <random>
 #include <vector>
 
-#include "app/runner/compare/SortedCopy.h"
+#include "app/result/SortedCopy.h"
 
 namespace {
 
-using Runner::Compare::SortedCopy;
+using Model::SortedCopy;
 
 std::vector<double> Sorted(std::vector<double> values) {
   std::sort(values.begin(), values.end());

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Statistics.h"
 
 namespace {
 
-using Runner::Compare::TMethod;
+using Model::TMethod;
 using TValues = std::vector<double>;
 
 // (i * step mod modulus) / divisor + offset for i = 1..count: distinct
@@ -80,12 +80,12 @@ class MannWhitneyReference : public testing::TestWithParam<TReference> {};
 
 TEST_P(MannWhitneyReference, MatchesScipy) {
   const TReference& r = GetParam();
-  const auto test = Runner::Compare::MannWhitneyU(r.X, r.Y);
+  const auto test = Model::MannWhitneyU(r.X, r.Y);
   EXPECT_DOUBLE_EQ(test.U, r.U);
   EXPECT_NEAR(test.PValue, r.P, 1e-12 + 1e-9 * r.P);
   EXPECT_EQ(test.Method, r.Method);
   // Swapping the samples mirrors U and keeps the two-sided p-value.
-  const auto swapped = Runner::Compare::MannWhitneyU(r.Y, r.X);
+  const auto swapped = Model::MannWhitneyU(r.Y, r.X);
   EXPECT_DOUBLE_EQ(swapped.U, double(r.X.size() * r.Y.size()) - r.U);
   EXPECT_NEAR(swapped.PValue, r.P, 1e-12 + 1e-9 * r.P);
 }
@@ -94,31 +94,31 @@ INSTANTIATE_TEST_SUITE_P(Compare, MannWhitneyReference, testing::ValuesIn(Refere
                          [](const auto& info) { return info.param.Name; });
 
 TEST(CompareStatistics, SmallestPValueIsTheExactTestAtTheExtremes) {
-  EXPECT_NEAR(Runner::Compare::SmallestPValue(2, 2), 1.0 / 3, 1e-15);
-  EXPECT_NEAR(Runner::Compare::SmallestPValue(5, 5), 0.007936507936507936, 1e-15);
-  EXPECT_NEAR(Runner::Compare::SmallestPValue(3, 2), 0.2, 1e-15);
-  EXPECT_EQ(Runner::Compare::SmallestPValue(1, 1), 1.0);
+  EXPECT_NEAR(Model::SmallestPValue(2, 2), 1.0 / 3, 1e-15);
+  EXPECT_NEAR(Model::SmallestPValue(5, 5), 0.007936507936507936, 1e-15);
+  EXPECT_NEAR(Model::SmallestPValue(3, 2), 0.2, 1e-15);
+  EXPECT_EQ(Model::SmallestPValue(1, 1), 1.0);
 }
 
 TEST(CompareStatistics, MedianOfOddEvenAndUnsortedValues) {
-  EXPECT_EQ(Runner::Compare::Median({3, 1, 2}), 2);
-  EXPECT_EQ(Runner::Compare::Median({4, 1, 3, 2}), 2.5);
-  EXPECT_EQ(Runner::Compare::Median({7, 7}), 7);
-  EXPECT_EQ(Runner::Compare::Median({}), 0);
+  EXPECT_EQ(Model::Median({3, 1, 2}), 2);
+  EXPECT_EQ(Model::Median({4, 1, 3, 2}), 2.5);
+  EXPECT_EQ(Model::Median({7, 7}), 7);
+  EXPECT_EQ(Model::Median({}), 0);
 }
 
 TEST(CompareStatistics, RatioOverAZeroMedian) {
-  EXPECT_EQ(Runner::Compare::RatioOfMedians({0, 0}, {0, 0}), 1);
-  EXPECT_TRUE(std::isinf(Runner::Compare::RatioOfMedians({1, 2}, {0, 0})));
+  EXPECT_EQ(Model::RatioOfMedians({0, 0}, {0, 0}), 1);
+  EXPECT_TRUE(std::isinf(Model::RatioOfMedians({1, 2}, {0, 0})));
 }
 
 // The median of three draws from {20, 20, 30} is 30 with probability 7/27,
 // so the ratio to a constant 10 is 2 or 3 and the 95 % interval [2, 3].
 TEST(CompareStatistics, BootstrapIntervalOfAKnownDistribution) {
-  const auto interval = Runner::Compare::BootstrapRatioInterval({20, 20, 30}, {10, 10, 10});
+  const auto interval = Model::BootstrapRatioInterval({20, 20, 30}, {10, 10, 10});
   EXPECT_EQ(interval.Low, 2);
   EXPECT_EQ(interval.High, 3);
-  const auto equal = Runner::Compare::BootstrapRatioInterval({5, 5}, {5, 5});
+  const auto equal = Model::BootstrapRatioInterval({5, 5}, {5, 5});
   EXPECT_EQ(equal.Low, 1);
   EXPECT_EQ(equal.High, 1);
 }
@@ -126,15 +126,15 @@ TEST(CompareStatistics, BootstrapIntervalOfAKnownDistribution) {
 TEST(CompareStatistics, BootstrapIsReproducibleForASeed) {
   const TValues base{61.2, 58.9, 60.4, 63.0, 59.7};
   const TValues next{66.1, 64.8, 70.2, 65.5, 63.9, 67.0};
-  const auto first = Runner::Compare::BootstrapRatioInterval(next, base);
-  const auto second = Runner::Compare::BootstrapRatioInterval(next, base);
+  const auto first = Model::BootstrapRatioInterval(next, base);
+  const auto second = Model::BootstrapRatioInterval(next, base);
   EXPECT_EQ(first.Low, second.Low);
   EXPECT_EQ(first.High, second.High);
-  EXPECT_LT(first.Low, Runner::Compare::RatioOfMedians(next, base));
-  EXPECT_GT(first.High, Runner::Compare::RatioOfMedians(next, base));
-  Runner::Compare::TBootstrap other;
+  EXPECT_LT(first.Low, Model::RatioOfMedians(next, base));
+  EXPECT_GT(first.High, Model::RatioOfMedians(next, base));
+  Model::TBootstrap other;
   other.Seed += 1;
-  const auto reseeded = Runner::Compare::BootstrapRatioInterval(next, base, other);
+  const auto reseeded = Model::BootstrapRatioInterval(next, base, other);
   EXPECT_TRUE(reseeded.Low != first.Low || reseeded.High != first.High);
 }
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/result/Statistics.h"
 #include "app/runner/Precision.h"
-#include "app/runner/compare/Statistics.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ struct TFakeInterval {
   Runner::TMedianInterval Function() {
     return [this](const std::vector<double>& times, int resamples) {
       Calls.push_back(resamples);
-      const double median = Runner::Compare::Median(times);
+      const double median = Model::Median(times);
       const double half = median * Percent(times.size(), resamples) / 100;
-      return Runner::Compare::TInterval{median - half, median + half};
+      return Model::TInterval{median - half, median + half};
     };
   }
 };

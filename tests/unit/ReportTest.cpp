@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/runner/Report.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
 #include "bench/Score.h"
 
 namespace {
 
-Runner::TReport InvalidSeries() {
-  Runner::TReport report;
+Model::TSeries InvalidSeries() {
+  Model::TSeries report;
   report.Display = ":5";
   report.ValidityChecked = true;
   report.Runs.resize(2);
@@ -36,7 +37,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 TEST(Report, TextMarksInvalidRunsAndEndsWithTheMedianScore) {
   std::ostringstream out;
-  Runner::PrintText(out, InvalidSeries());
+  Model::PrintText(out, InvalidSeries());
   const auto lines = LinesOf(out.str());
   ASSERT_GE(lines.size(), 2U);
   // The median of 1001 and 2000, truncated.
@@ -53,7 +54,7 @@ TEST(Report, TextMarksInvalidRunsAndEndsWithTheMedianScore) {
 
 TEST(Report, JsonCarriesTheVerdictForTheSeriesAndEachRun) {
   std::ostringstream out;
-  Runner::PrintJson(out, InvalidSeries());
+  Model::PrintJson(out, InvalidSeries());
   const auto json = nlohmann::json::parse(out.str());
   EXPECT_EQ(json.at("valid"), false);
   EXPECT_EQ(json.at("invalid_reasons").size(), 1U);
@@ -68,50 +69,51 @@ TEST(Report, JsonCarriesTheVerdictForTheSeriesAndEachRun) {
 // on the X server, /proc): escape codes in it are shown, not obeyed, and a
 // name that is not UTF-8 still gives a JSON report.
 TEST(Report, HeaderShowsControlCharactersEscaped) {
-  Runner::TReport report = InvalidSeries();
+  Model::TSeries report = InvalidSeries();
   report.Display = ":5\x1b[2J";
-  report.Environment = Runner::TEnvironment{};
+  report.Environment = Model::TEnvironment{};
   report.Environment->WindowManager = "\x1b]0;owned\x07Openbox\xff";
   report.Environment->CpuModel = "CPU\r\n";
+  report.Environment->CpuCount = 0;
   std::ostringstream out;
-  Runner::PrintText(out, report);
+  Model::PrintText(out, report);
   EXPECT_NE(out.str().find("on display :5\\x1b[2J: 2 runs"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("window manager  \\x1b]0;owned\\x07Openbox\\xff\n"), std::string::npos);
   EXPECT_NE(out.str().find("CPU             CPU\\r\\n x 0\n"), std::string::npos);
   for (const char control : {'\x1b', '\x07', '\r'})
     EXPECT_EQ(out.str().find(control), std::string::npos) << int(control);
   std::ostringstream json;
-  Runner::PrintJson(json, report);
+  Model::PrintJson(json, report);
   EXPECT_EQ(nlohmann::json::parse(json.str())["environment"]["window_manager"],
             "\x1b]0;owned\x07Openbox\xef\xbf\xbd");
 }
 
 // Two runs of 37 ticks, which the window scores alike, and one of 40; on
 // the microsecond clock all three differ. The series ran out of time.
-Runner::TReport SeriesOnTime() {
-  Runner::TReport report;
+Model::TSeries SeriesOnTime() {
+  Model::TSeries report;
   report.Display = ":5";
   report.ValidityChecked = true;
   for (const auto& [ticks, us] : {std::pair{37U, 37000}, {37U, 37400}, {40U, 40100}}) {
-    Runner::TRunRecord run;
+    Model::TRunRecord run;
     run.ElapsedTicks = ticks;
     run.ElapsedUs = us;
     run.Score = Bench::ScoreFor(ticks);
     report.Runs.push_back(run);
   }
-  Runner::TPrecision& precision = report.Precision.emplace();
+  Model::TPrecision& precision = report.Precision.emplace();
   precision.GoalPercent = 1;
   precision.MaxSeconds = 60;
   precision.WarmupAutomatic = true;
   report.WarmupRuns = 2;
   precision.Runs = 3;
   precision.Seconds = 60.2;
-  precision.Stop = Runner::TStop::Time;
+  precision.Stop = Model::TStop::Time;
   precision.MedianUs = 37400;
-  precision.IntervalUs = Runner::Compare::TInterval{36652, 38148};
+  precision.IntervalUs = Model::TInterval{36652, 38148};
   precision.ReachedPercent = 2;
-  Runner::TNoise& noise = report.Noise.emplace();
-  noise.LoadBefore = Runner::TLoadAverage{1.5, 1, 0.5};
+  Model::TNoise& noise = report.Noise.emplace();
+  noise.LoadBefore = Model::TLoadAverage{1.5, 1, 0.5};
   noise.CpuCount = 16;
   noise.OthersPercent = 12.5;
   noise.ServerPid = 4242;
@@ -123,7 +125,7 @@ Runner::TReport SeriesOnTime() {
 
 TEST(Report, TextGivesThePrecisionTheNoiseAndThePreciseScoreBeforeTheWindowsScore) {
   std::ostringstream out;
-  Runner::PrintText(out, SeriesOnTime());
+  Model::PrintText(out, SeriesOnTime());
   const std::string text = out.str();
   const auto lines = LinesOf(text);
   ASSERT_GE(lines.size(), 3U);
@@ -143,7 +145,7 @@ TEST(Report, TextGivesThePrecisionTheNoiseAndThePreciseScoreBeforeTheWindowsScor
 
 TEST(Report, JsonGivesThePreciseScoresThePrecisionAndTheNoise) {
   std::ostringstream out;
-  Runner::PrintJson(out, SeriesOnTime());
+  Model::PrintJson(out, SeriesOnTime());
   const auto json = nlohmann::json::parse(out.str());
   EXPECT_EQ(json.at("runs").at(0).at("score"), 2478378);
   EXPECT_EQ(json.at("runs").at(0).at("precise_score"), 2478378.378);
@@ -172,7 +174,7 @@ TEST(Report, JsonGivesThePreciseScoresThePrecisionAndTheNoise) {
 
 TEST(Report, WithoutASeriesControlThereIsNoPrecisionOrNoise) {
   std::ostringstream out;
-  Runner::PrintJson(out, InvalidSeries());
+  Model::PrintJson(out, InvalidSeries());
   const auto json = nlohmann::json::parse(out.str());
   for (const char* field : {"precision", "noise", "warmup_automatic"}) {
     EXPECT_FALSE(json.contains(field)) << field;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Statistics.h"
 
 namespace Runner {
 
@@ -89,8 +89,8 @@ std::optional<double> VariationPercent(const std::vector<double>& times) {
 std::optional<double> TrendPercent(const std::vector<double>& times) {
   const std::size_t half = times.size() / 2;
   if (half < 2) return std::nullopt;
-  const double first = Compare::Median({times.begin(), times.begin() + half});
-  const double second = Compare::Median({times.end() - half, times.end()});
+  const double first = Model::Median({times.begin(), times.begin() + half});
+  const double second = Model::Median({times.end() - half, times.end()});
   if (first <= 0) return std::nullopt;
   return (second / first - 1) * 100;
 }

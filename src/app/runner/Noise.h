@@ -13,24 +13,7 @@
 
 namespace Runner {
 
-struct TNoise {
-  std::optional<TLoadAverage> LoadBefore;
-  std::optional<TLoadAverage> LoadAfter;
-  std::string Governor = kUnknown;
-  std::string Boost = kUnknown;
-  long CpuCount = 0;
-  // Other processes' share of all CPUs' time between the two samples, in
-  // percent: the busy time less ours and, when its process is known, the
-  // X server's. None when /proc/stat could not be read.
-  std::optional<double> OthersPercent;
-  int ServerPid = 0;  // 0: not known, its time counts as the others'
-  // The coefficient of variation of the runs' times (from 2 runs), and the
-  // median of the second half against the first's (from 4), in percent:
-  // above 0 the runs got slower.
-  std::optional<double> VariationPercent;
-  std::optional<double> TrendPercent;
-  std::string Warning;  // one line; empty: the noise did not limit the series
-};
+using Model::TNoise;
 
 std::optional<double> OthersPercent(const TSystemSample& before, const TSystemSample& after,
                                     bool serverKnown);

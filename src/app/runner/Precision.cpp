@@ -12,7 +12,7 @@ bool WarmupSettled(const std::vector<double>& times) {
   return times[n - 1] >= times[n - 2] * (1 - kSettledPercent / 100);
 }
 
-double HalfWidthPercent(const Compare::TInterval& interval, double median) {
+double HalfWidthPercent(const Model::TInterval& interval, double median) {
   if (median <= 0) return 0;
   return std::max(interval.High - median, median - interval.Low) / median * 100;
 }
@@ -49,7 +49,7 @@ void TSeriesControl::Check(int resamples) {
 
 std::optional<double> TSeriesControl::LatestPercent() const {
   if (!Latest_) return std::nullopt;
-  return HalfWidthPercent(*Latest_, Compare::Median(Times_));
+  return HalfWidthPercent(*Latest_, Model::Median(Times_));
 }
 
 bool TSeriesControl::GoalMet() const {
@@ -90,7 +90,7 @@ TPrecision TSeriesControl::Result() const {
   result.Runs = MeasuredRuns();
   result.Seconds = Seconds_;
   result.Stop = Stop_.value_or(Goal_.Runs ? TStop::Runs : TStop::Time);
-  result.MedianUs = Compare::Median(Times_);
+  result.MedianUs = Model::Median(Times_);
   if (result.Runs >= kFewestForInterval) {
     const bool current = CheckedAt_ == Times_.size() && LatestFull_;
     result.IntervalUs = current ? *Latest_ : Interval_(Times_, kFullResamples);

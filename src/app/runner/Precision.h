@@ -12,7 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Series.h"
+#include "app/result/Statistics.h"
 
 namespace Runner {
 
@@ -21,7 +22,7 @@ namespace Runner {
 // precision the next moment does not keep.
 inline constexpr int kMinRuns = 20;
 // No series has more measured runs than this (--runs's own bound too).
-inline constexpr int kMaxRuns = 100000;
+using Model::kMaxRuns;
 
 // The automatic warm-up: the times have settled once a run is not faster
 // than the one before it by more than kSettledPercent. The first run has
@@ -40,13 +41,13 @@ bool WarmupSettled(const std::vector<double>& times);
 // the cost; the series stops on precision only once the full count agrees,
 // and the report's interval is always the full one.
 using TMedianInterval =
-    std::function<Compare::TInterval(const std::vector<double>& times, int resamples)>;
+    std::function<Model::TInterval(const std::vector<double>& times, int resamples)>;
 inline constexpr int kQuickResamples = 2000;
 inline constexpr int kFullResamples = 10000;
 
 // The precision of a median known to `interval`: its wider side, in percent
 // of the median.
-double HalfWidthPercent(const Compare::TInterval& interval, double median);
+double HalfWidthPercent(const Model::TInterval& interval, double median);
 
 struct TSeriesGoal {
   std::optional<int> Runs;  // exactly this many measured runs; none: to precision
@@ -55,33 +56,11 @@ struct TSeriesGoal {
   std::optional<int> Warmup;  // exactly this many warm-up runs; none: automatic
 };
 
-enum class TStop {
-  Runs,       // the runs asked for were done
-  Precision,  // the interval came within the precision asked for
-  Time,       // the time ran out first
-  RunLimit,   // kMaxRuns were done first
-};
-
-// What the series reached, for the report.
-struct TPrecision {
-  std::optional<double> GoalPercent;  // none: a fixed number of runs
-  std::optional<double> MaxSeconds;   // likewise
-  bool WarmupAutomatic = false;
-  int Runs = 0;        // measured
-  double Seconds = 0;  // from the first warm-up run to the end of the last run
-  TStop Stop = TStop::Runs;
-  // The median time and its interval, microseconds; none below kFewestForInterval runs.
-  double MedianUs = 0;
-  std::optional<Compare::TInterval> IntervalUs;
-  std::optional<double> ReachedPercent;
-  // The goal was met (a fixed number of runs: always).
-  [[nodiscard]] bool Reached() const {
-    return !GoalPercent || (ReachedPercent && *ReachedPercent <= *GoalPercent);
-  }
-};
-
-// Fewer runs than this give no interval: one run's "interval" is a point.
-inline constexpr int kFewestForInterval = 3;
+// What the series reached, for the report (Model::TPrecision): its precision
+// is not known below kFewestForInterval runs.
+using Model::kFewestForInterval;
+using Model::TPrecision;
+using Model::TStop;
 
 class TSeriesControl {
  public:
@@ -114,7 +93,7 @@ class TSeriesControl {
   bool WarmupOver_ = false;
   std::vector<double> Times_;
   double Seconds_ = 0;
-  std::optional<Compare::TInterval> Latest_;
+  std::optional<Model::TInterval> Latest_;
   bool LatestFull_ = false;    // from kFullResamples
   std::size_t CheckedAt_ = 0;  // measured runs at the latest check
   std::optional<TStop> Stop_;

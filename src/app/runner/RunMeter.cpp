@@ -96,7 +96,7 @@ TRunRecord TRunMeter::Timings() const {
   record.ElapsedUs = EndTick_->Us - StartTick_->Us;
   std::array<std::int64_t, Unit1::kRunPhases.size()> starts = PhaseStartUs_;
   starts[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = StartTick_->Us;
-  for (std::size_t i = 0; i < kPhaseCount; ++i) record.PhaseUs[i] = starts[i + 1] - starts[i];
+  for (std::size_t i = 0; i < kPhaseCount; ++i) record.Phases[i].Us = starts[i + 1] - starts[i];
   return record;
 }
 

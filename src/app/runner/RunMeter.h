@@ -25,12 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/RunRecord.h"
+#include "app/result/RunRecord.h"
 #include "system/ForwardingSystem.h"
 #include "system/Probe.h"
 #include "ui/Unit1.h"
 
 namespace Runner {
+
+using Model::kPhaseCount;
+using Model::TRunChecks;
+using Model::TRunRecord;
 
 class TRunMeter : public sys::ForwardingSystem {
  public:

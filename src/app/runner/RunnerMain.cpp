@@ -26,9 +26,11 @@
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
 #include "app/io/Delivered.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
+#include "app/runner/EnvironmentProbe.h"
 #include "app/runner/Noise.h"
 #include "app/runner/Precision.h"
-#include "app/runner/Report.h"
 #include "app/runner/RunMeter.h"
 #include "app/runner/SystemCommand.h"
 #include "app/runner/SystemState.h"
@@ -216,7 +218,7 @@ std::string StopReason(const Runner::TRunRecord& record, const kcl::TApplication
 // a line on standard error) if one failed or the window was closed or lost
 // meanwhile.
 bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner::TRunMeter& meter,
-                 Unit1::TTest& form, Runner::TReport& report) {
+                 Unit1::TTest& form, Model::TSeries& report) {
   kcl::TApplication& application = form.Application();
   const bool progress = !options.Json && isatty(STDOUT_FILENO) != 0;
   const std::int64_t startUs = Runner::NowUs();
@@ -240,16 +242,16 @@ bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner
 
 // Prints the report; false (after a line on standard error) if standard
 // output would not take it (a full disk, a closed pipe).
-bool Print(const TOptions& options, const Runner::TReport& report) {
+bool Print(const TOptions& options, const Model::TSeries& report) {
   if (options.Json) {
-    Runner::PrintJson(std::cout, report);
+    Model::PrintJson(std::cout, report);
   } else {
-    Runner::PrintText(std::cout, report);
+    Model::PrintText(std::cout, report);
   }
   return App::Delivered(std::cout, std::cerr, "kolmira-bench", "the report");
 }
 
-std::vector<double> ElapsedTimes(const Runner::TReport& report) {
+std::vector<double> ElapsedTimes(const Model::TSeries& report) {
   std::vector<double> times;
   for (const Runner::TRunRecord& run : report.Runs)
     times.push_back(static_cast<double>(run.ElapsedUs));
@@ -271,7 +273,7 @@ int Main(const TOptions& options) {
     return kRunFailed;
   }
 
-  Runner::TReport report;
+  Model::TSeries report;
   report.Version = KOLMIRA_VERSION;
   const char* name = std::getenv("DISPLAY");
   report.Display = name != nullptr ? name : "";
@@ -280,9 +282,9 @@ int Main(const TOptions& options) {
   const int serverPid = display->GetDisplayInfo().ServerPid;
   const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
   Runner::TSeriesControl series(options.Goal, [](const std::vector<double>& times, int resamples) {
-    Runner::Compare::TBootstrap settings;
+    Model::TBootstrap settings;
     settings.Resamples = resamples;
-    return Runner::Compare::MedianInterval(times, settings);
+    return Model::MedianInterval(times, settings);
   });
   if (!MeasureRuns(options, series, meter, form, report)) return kRunFailed;
   const Runner::TSystemSample after = Runner::SampleSystem(serverPid);

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "app/io/Delivered.h"
+#include "app/result/SeriesText.h"
 #include "app/runner/Noise.h"
-#include "app/runner/NoiseReport.h"
 
 namespace Runner {
 
@@ -50,7 +50,7 @@ int SystemMain(int argc, const char* const* argv) {
   const TSystemSample after = SampleSystem(0);
   const TNoise noise = NoiseOf(before, after, 0, {});
   std::cout << "kolmira-bench system: what would disturb a measurement on this machine\n";
-  PrintSystemChecks(std::cout, noise, std::chrono::duration<double>(kSampleTime).count());
+  Model::PrintSystemChecks(std::cout, noise, std::chrono::duration<double>(kSampleTime).count());
   const std::string warning = SystemWarning(noise);
   std::cout << (warning.empty() ? "No check found anything that would disturb a measurement."
                                 : "Warning: " + warning)

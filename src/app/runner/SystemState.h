@@ -8,13 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "app/result/Series.h"
+
 namespace Runner {
 
-struct TLoadAverage {
-  double One = 0;  // runnable and uninterruptible tasks over 1 minute
-  double Five = 0;
-  double Fifteen = 0;
-};
+using Model::kUnknown;
+using Model::TLoadAverage;
 
 // All CPUs' time since boot in clock ticks (USER_HZ), and how much of it
 // was spent on nothing: idle or waiting for I/O.
@@ -41,8 +40,6 @@ std::optional<TCpuTime> ParseCpuTime(const std::string& stat);
 // utime + stime of /proc/PID/stat, whose second field, the command name in
 // parentheses, may itself hold spaces and parentheses.
 std::optional<std::uint64_t> ParseProcessTicks(const std::string& stat);
-
-inline constexpr const char* kUnknown = "unknown";
 
 // The CPUs' scaling governors under `cpuDir` (/sys/devices/system/cpu),
 // "performance" when all that tell agree, "performance on 12 CPUs,

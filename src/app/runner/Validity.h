@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/RunRecord.h"
+#include "app/result/RunRecord.h"
 
 namespace Runner {
+
+using Model::TRunChecks;
+using Model::TRunRecord;
 
 // One reason per fault of the run ("3 window moves were not carried out");
 // empty: the run is valid.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/runner/compare/BlockBootstrap.h"
+#include "app/result/BlockBootstrap.h"
 #include "app/runner/compare/Parallel.h"
 #include "bench/Score.h"
 
 namespace Runner::Compare {
+
+using Model::BlockLength;
 namespace {
 
 // The test decides whether there is a difference at all, the interval and

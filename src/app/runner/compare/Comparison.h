@@ -7,10 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "app/result/Statistics.h"
 #include "app/runner/compare/ResultFile.h"
-#include "app/runner/compare/Statistics.h"
 
 namespace Runner::Compare {
+
+// compare's statistics are the result model's.
+using Model::BlockMedians;
+using Model::BootstrapRatioInterval;
+using Model::MannWhitneyU;
+using Model::Median;
+using Model::MedianInterval;
+using Model::RatioOf;
+using Model::RatioOfMedians;
+using Model::SmallestPValue;
+using Model::TBootstrap;
+using Model::TInterval;
+using Model::TMannWhitney;
+using Model::TMethod;
 
 struct TSettings {
   double Alpha = 0.05;          // significance level of the test

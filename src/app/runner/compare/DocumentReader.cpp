@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/runner/compare/ResultKeys.h"
+#include "app/result/Keys.h"
 
 namespace Runner::Compare {
 namespace {
+
+namespace Key = Model::Key;
 
 using nlohmann::json;
 
@@ -28,7 +30,7 @@ enum class TNode : std::uint8_t {
   Score,
   RunValid,
   Phases,
-  Phase,  // of "phases_us", its index from Unit1::kRunPhases
+  Phase,  // of the phases object, its index from Unit1::kRunPhases
 };
 
 // What compare reads: under which key (or as each element of a list) of
@@ -78,7 +80,7 @@ struct TChild {
 
 TChild ChildOf(TNode parent, const std::string* key) {
   if (parent == TNode::Phases && key != nullptr) {
-    for (std::size_t p = 0; p < kPhaseCount; ++p)
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
       if (*key == Unit1::kRunPhases[p].Name) return {TNode::Phase, p};
     return {};
   }

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/runner/RunRecord.h"
+#include "app/result/RunRecord.h"
 
 namespace Runner::Compare {
 
@@ -49,9 +49,9 @@ struct TRunFields {
   TScalar ElapsedUs;
   TScalar Score;
   TScalar Valid;
-  bool HasPhases = false;                    // "phases_us" is there
-  bool PhasesIsObject = false;               // and is an object
-  std::array<TScalar, kPhaseCount> PhaseUs;  // its fields, in Unit1::kRunPhases order
+  bool HasPhases = false;                           // the phases object is there
+  bool PhasesIsObject = false;                      // and is an object
+  std::array<TScalar, Model::kPhaseCount> PhaseUs;  // its fields, in Unit1::kRunPhases order
 };
 
 struct TDocument {

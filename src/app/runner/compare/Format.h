@@ -3,9 +3,11 @@
 
 #include <string>
 
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Statistics.h"
 
 namespace Runner::Compare {
+
+using Model::TMethod;
 
 std::string Fixed(double value, int decimals);  // "12.346", "inf"
 std::string Short(double value);                // "0.05", "5", "2.5"

@@ -62,7 +62,7 @@ json ComparisonJson(const TCompareReport& report, const TComparison& comparison)
 }
 
 json DifferencesJson(const TCompareReport& report) {
-  std::vector<TEnvironment> environments;
+  std::vector<TEnvironmentLabels> environments;
   std::vector<std::string> labels;
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     if (!report.Results[i].Environment) continue;

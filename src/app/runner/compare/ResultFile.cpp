@@ -6,13 +6,16 @@
 
 #include "app/io/InputFile.h"
 #include "app/io/Printable.h"
-#include "app/runner/RunRecord.h"
+#include "app/result/Keys.h"
+#include "app/result/RunRecord.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/Statistics.h"
 #include "app/runner/compare/DocumentReader.h"
-#include "app/runner/compare/ResultKeys.h"
-#include "app/runner/compare/Statistics.h"
 
 namespace Runner::Compare {
 namespace {
+
+namespace Key = Model::Key;
 
 using nlohmann::json;
 
@@ -74,7 +77,7 @@ void ReadTimes(const std::string& path, const TRunFields& run, const std::string
            ")";
   };
   std::int64_t sum = 0;
-  for (std::size_t p = 0; p < kPhaseCount; ++p) {
+  for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
     const char* name = Unit1::kRunPhases[p].Name;
     const std::int64_t us = Microseconds(path, run.PhaseUs[p], [&] { return phase(name); });
     if (us > elapsed) Fail(path, phase(name) + " is " + std::to_string(us) + within());
@@ -128,7 +131,7 @@ void CheckRuns(const std::string& path, const TDocument& document) {
 class TRunCollector {
  public:
   TRunCollector(const std::string& path, TResult& result) : Path(path), Result(result) {
-    for (std::size_t p = 0; p < kPhaseCount; ++p)
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
       result.Measures.push_back({Unit1::kRunPhases[p].Name, {}});
     result.Measures.push_back({"total", {}});
   }
@@ -147,7 +150,7 @@ class TRunCollector {
   }
   void Finish() {
     if (!FirstError.empty()) throw TResultError(FirstError);
-    if (Scores.size() == Runs) Result.MedianScore = Median(Scores);
+    if (Scores.size() == Runs) Result.MedianScore = Model::Median(Scores);
   }
 
  private:
@@ -174,12 +177,15 @@ TResult ParseResult(const std::string& path, const std::string& text) {
   runs.Finish();
   ReadValidity(document.Root, result);
   if (document.Root.contains(Key::kEnvironment)) {
-    const json& environment = document.Root[Key::kEnvironment];
-    if (!environment.is_object())
-      Fail(path, "field " + Quoted(Key::kEnvironment) + " is not an object");
-    if (const std::string bad = BadEnvironmentNumber(environment); !bad.empty())
-      Fail(path, App::Printable(bad));
-    result.Environment = EnvironmentOf(document.Root);
+    Model::TEnvironment environment;
+    try {
+      environment = document.Root[Key::kEnvironment].get<Model::TEnvironment>();
+    } catch (const Model::TFormatError& error) {
+      Fail(path, App::Printable(error.what()));
+    }
+    const json version = document.Root.value(Key::kVersion, json());
+    result.Environment =
+        LabelsOf(environment, version.is_string() ? version.get<std::string>() : std::string());
   }
   return result;
 }

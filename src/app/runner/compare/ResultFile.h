@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/compare/Environment.h"
+#include "app/runner/compare/EnvironmentLabels.h"
 
 namespace Runner::Compare {
 
@@ -34,8 +34,8 @@ struct TResult {
   std::string Program;            // "kolmira-bench", or the floor replica sharing its format
   std::vector<TSeries> Measures;  // the phases in run order, then "total"
   std::optional<double> MedianScore;
-  std::optional<TEnvironment> Environment;  // absent in older files
-  bool Valid = true;                        // as the runner judged the series
+  std::optional<TEnvironmentLabels> Environment;  // absent in older files
+  bool Valid = true;                              // as the runner judged the series
   std::vector<std::string> InvalidReasons;
   std::size_t InvalidRuns = 0;  // runs the runner marked not valid (still compared)
 };

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/io/Printable.h"
+#include "app/result/SortedCopy.h"
 #include "app/runner/compare/Format.h"
-#include "app/runner/compare/SortedCopy.h"
 
 namespace Runner::Compare {
 namespace {
@@ -129,7 +129,7 @@ void Axis(std::ostream& out, const TPanel& panel, const TScale& scale) {
 // smallest and the largest among them).
 std::vector<double> Dots(const std::vector<double>& ms) {
   if (ms.size() <= kMaxDots) return ms;
-  const std::vector<double> sorted = SortedCopy(ms);
+  const std::vector<double> sorted = Model::SortedCopy(ms);
   std::vector<double> dots;
   for (std::size_t k = 0; k < kMaxDots; ++k)
     dots.push_back(sorted[k * (sorted.size() - 1) / (kMaxDots - 1)]);

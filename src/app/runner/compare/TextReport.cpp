@@ -3,35 +3,25 @@
 #include <algorithm>
 
 #include "app/io/Printable.h"
+#include "app/result/TextTable.h"
 #include "app/runner/compare/Format.h"
 
 namespace Runner::Compare {
 namespace {
 
-// Rows of cells printed in columns as wide as their widest cell: the first
-// column and those marked text to the left, the figures to the right.
-class TTable {
+// Compare's tables: columns as wide as their widest cell, two spaces
+// apart; the first column and those marked text to the left, the figures
+// to the right.
+class TTable : public Model::TTextTable {
  public:
-  explicit TTable(std::vector<bool> text) : Text(std::move(text)) {}
-  void Add(std::vector<std::string> row) { Rows.push_back(std::move(row)); }
-  void Print(std::ostream& out) const {
-    std::vector<std::size_t> widths(Text.size(), 0);
-    for (const auto& row : Rows)
-      for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    for (const auto& row : Rows) {
-      std::string line = " ";
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const std::string pad(widths[c] - row[c].size(), ' ');
-        line += "  " + (c == 0 || Text[c] ? row[c] + pad : pad + row[c]);
-      }
-      line.erase(line.find_last_not_of(' ') + 1);
-      out << line << '\n';
-    }
-  }
+  explicit TTable(const std::vector<bool>& text) : TTextTable(Columns(text), " ") {}
 
  private:
-  std::vector<bool> Text;
-  std::vector<std::vector<std::string>> Rows;
+  static std::vector<Model::TColumn> Columns(const std::vector<bool>& text) {
+    std::vector<Model::TColumn> columns;
+    for (std::size_t c = 0; c < text.size(); ++c) columns.push_back({c == 0 || text[c], 0, "  "});
+    return columns;
+  }
 };
 
 std::string Runs(const TResult& result) {
@@ -75,7 +65,7 @@ void PrintResults(std::ostream& out, const TCompareReport& report) {
 // The entries that differ among the results that record an environment.
 void PrintDifferences(std::ostream& out, const TCompareReport& report,
                       const std::vector<std::size_t>& recorded, const std::string& indent) {
-  std::vector<TEnvironment> environments;
+  std::vector<TEnvironmentLabels> environments;
   for (std::size_t i : recorded) environments.push_back(*report.Results[i].Environment);
   const auto differences = Differences(environments);
   if (differences.empty()) {

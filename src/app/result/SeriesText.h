@@ -1,15 +1,18 @@
-// The report's sections on how far to trust a series: the precision its
-// median reached and why it stopped, and how noisy the machine was; as text
-// and as JSON.
+// A series as the runner prints it for people: the header with the
+// environment, one line per run, a summary, the precision and noise
+// sections, and the score lines; and the machine's checks of
+// `kolmira-bench system`.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "app/runner/Noise.h"
-#include "app/runner/Precision.h"
+#include "app/result/Series.h"
 
-namespace Runner {
+namespace Model {
+
+// Ends with one line "Kolmira score: N", the median score; before it the
+// text says when the series is not valid, and gives the precise score.
+void PrintText(std::ostream& out, const TSeries& series);
 
 void PrintPrecision(std::ostream& out, const TPrecision& precision);
 void PrintNoise(std::ostream& out, const TNoise& noise);
@@ -17,11 +20,8 @@ void PrintNoise(std::ostream& out, const TNoise& noise);
 // score, the interval that of the median time in score points.
 void PrintPreciseScore(std::ostream& out, const TPrecision& precision, double score);
 
-nlohmann::json PrecisionJson(const TPrecision& precision, double score);
-nlohmann::json NoiseJson(const TNoise& noise);
-
 // The lines `kolmira-bench system` prints: load, governor, boost and the
 // other processes' share over `seconds`.
 void PrintSystemChecks(std::ostream& out, const TNoise& noise, double seconds);
 
-}  // namespace Runner
+}  // namespace Model

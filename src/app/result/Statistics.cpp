@@ -1,13 +1,13 @@
-#include "app/runner/compare/Statistics.h"
+#include "app/result/Statistics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 
-#include "app/runner/compare/BlockBootstrap.h"
+#include "app/result/BlockBootstrap.h"
 
-namespace Runner::Compare {
+namespace Model {
 namespace {
 
 // Linear interpolation between the closest ranks of sorted values.
@@ -92,15 +92,6 @@ double NormalPValue(double u, std::size_t n, std::size_t m, double tieTerm) {
 
 }  // namespace
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const std::size_t half = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + half, values.end());
-  const double upper = values[half];
-  if (values.size() % 2 == 1) return upper;
-  return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
-}
-
 double RatioOf(double top, double bottom) {
   if (bottom == 0) return top == 0 ? 1 : std::numeric_limits<double>::infinity();
   return top / bottom;
@@ -175,4 +166,4 @@ double SmallestPValue(std::size_t n, std::size_t m) {
   return std::min(1.0, 2 / arrangements);
 }
 
-}  // namespace Runner::Compare
+}  // namespace Model

@@ -1,16 +1,15 @@
-// The statistics `kolmira-bench compare` rests on: medians, block-bootstrap
-// intervals of a median and of the ratio of two medians, and the
-// Mann-Whitney U test. Pure functions of their inputs, so they are tested
-// against reference values.
+// The statistics of results, beyond a series' summary (Summary.h): the
+// block-bootstrap intervals of a median (the runner's precision) and of the
+// ratio of two medians, and the Mann-Whitney U test (compare). Pure functions of their inputs, so
+// they are tested against reference values.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace Runner::Compare {
+#include "app/result/Summary.h"
 
-// The middle value, or the mean of the two middle ones; 0 for no values.
-double Median(std::vector<double> values);
+namespace Model {
 
 // Median(numerator) / Median(denominator); +inf when only the denominator's
 // median is 0, and 1 when both are (no change).
@@ -18,11 +17,6 @@ double RatioOfMedians(const std::vector<double>& numerator, const std::vector<do
 
 // The same from medians already known.
 double RatioOf(double numeratorMedian, double denominatorMedian);
-
-struct TInterval {
-  double Low = 0;
-  double High = 0;
-};
 
 struct TBootstrap {
   // Enough for the percentile interval's ends to within about 3 % of its
@@ -80,4 +74,4 @@ TMannWhitney MannWhitneyU(const std::vector<double>& x, const std::vector<double
 // (both at the extremes, no ties): below alpha, or no test can succeed.
 double SmallestPValue(std::size_t n, std::size_t m);
 
-}  // namespace Runner::Compare
+}  // namespace Model

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace Runner::Compare {
+namespace Model {
 
 // The block length for `values`: the automatic rule of Politis and White
 // (2004, with the correction of Patton, Politis and White 2009) for the
@@ -45,4 +45,4 @@ std::vector<double> BootstrapMedians(const std::vector<double>& values, std::siz
 // library (std::uniform_int_distribution's algorithm is not fixed).
 std::size_t DrawIndex(std::mt19937_64& generator, std::size_t count);
 
-}  // namespace Runner::Compare
+}  // namespace Model

@@ -1,11 +1,11 @@
-#include "app/runner/compare/SortedCopy.h"
+#include "app/result/SortedCopy.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
-namespace Runner::Compare {
+namespace Model {
 namespace {
 
 // The bits of a double as an unsigned key in the same order: negative
@@ -50,4 +50,4 @@ std::vector<double> SortedCopy(const std::vector<double>& values) {
   return sorted;
 }
 
-}  // namespace Runner::Compare
+}  // namespace Model

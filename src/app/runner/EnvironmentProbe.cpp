@@ -1,4 +1,4 @@
-#include "app/runner/Environment.h"
+#include "app/runner/EnvironmentProbe.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -54,9 +54,9 @@ std::string IsoUtc(std::time_t time) {
   return text;
 }
 
-TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys::FontId font,
-                             std::time_t started) {
-  TEnvironment environment;
+Model::TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys::FontId font,
+                                    std::time_t started) {
+  Model::TEnvironment environment;
   const sys::DisplayInfo display = probe.GetDisplayInfo();
   environment.ServerVendor = display.ServerVendor;
   environment.ServerRelease = display.ServerRelease;

@@ -1,13 +1,13 @@
-#include "app/runner/compare/BlockBootstrap.h"
+#include "app/result/BlockBootstrap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 
-#include "app/runner/compare/SortedCopy.h"
+#include "app/result/SortedCopy.h"
 
-namespace Runner::Compare {
+namespace Model {
 namespace {
 
 // The flat-top lag window of Politis and Romano: 1 up to half the
@@ -234,4 +234,4 @@ std::vector<double> BootstrapMedians(const std::vector<double>& values, std::siz
   return GridMedians(values, blocks, resamples, generator);
 }
 
-}  // namespace Runner::Compare
+}  // namespace Model

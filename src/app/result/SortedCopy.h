@@ -6,9 +6,9 @@
 
 #include <vector>
 
-namespace Runner::Compare {
+namespace Model {
 
 // `values` in ascending order (-0 before +0, which compare equal).
 std::vector<double> SortedCopy(const std::vector<double>& values);
 
-}  // namespace Runner::Compare
+}  // namespace Model

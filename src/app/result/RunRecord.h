@@ -11,13 +11,23 @@
 #include "bench/RunPhases.h"
 #include "bench/Score.h"
 
-namespace Runner {
+namespace Model {
 
 // The run's timed phases, as the run defines them (bench/RunPhases.h):
-// PhaseUs[i] is the time of Unit1::kRunPhases[i].
+// Phases[i] is what was measured of Unit1::kRunPhases[i].
 inline constexpr std::size_t kPhaseCount = Unit1::kTimedPhaseCount;
 
-// What the meter saw go wrong while the run was measured.
+// One phase of a run. A struct, so that what else is measured per phase
+// (whose CPU time it was, what it drew) sits beside its time.
+struct TPhaseRecord {
+  std::int64_t Us = 0;  // wall time, microseconds
+
+  bool operator==(const TPhaseRecord&) const = default;
+};
+
+// What the meter saw go wrong while the run was measured. Not part of a
+// result file: the file keeps the reasons that follow from these
+// (TRunRecord::InvalidReasons), so a run read back has them all clear.
 struct TRunChecks {
   bool FullyVisibleAtStart = true;  // mapped and uncovered at the start tick
   std::uint32_t MovesNotCarriedOut = 0;
@@ -29,16 +39,20 @@ struct TRunChecks {
   bool WindowManagerChanged = false;
   std::string WindowManagerBefore{};
   std::string WindowManagerAfter{};
+
+  bool operator==(const TRunChecks&) const = default;
 };
 
 struct TRunRecord {
   std::int32_t Score = 0;
   std::uint32_t ElapsedTicks = 0;
   std::int64_t ElapsedUs = 0;
-  std::array<std::int64_t, kPhaseCount> PhaseUs{};
+  std::array<TPhaseRecord, kPhaseCount> Phases{};
   TRunChecks Checks;
   // Why the run is no valid measurement, one reason each; empty: valid.
   std::vector<std::string> InvalidReasons;
+
+  bool operator==(const TRunRecord&) const = default;
 };
 
 // The score on the microsecond clock, 91700000 / (elapsed us / 1000), not
@@ -48,4 +62,4 @@ inline double PreciseScore(double elapsedUs) {
   return Bench::kScoreNumerator * 1000.0 / std::max(elapsedUs, 1.0);
 }
 
-}  // namespace Runner
+}  // namespace Model

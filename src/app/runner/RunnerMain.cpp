@@ -312,17 +312,21 @@ int Main(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  App::OpenStandardDescriptors();
-  if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
-  if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
-  App::DieOfSignals(ClearProgressOnSignal);
-  TOptions options;
-  if (auto code = Parse(argc, argv, options)) return *code;
+  // Nothing escapes: whatever a command throws ends it with one line.
   try {
+    App::OpenStandardDescriptors();
+    if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
+    if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
+    App::DieOfSignals(ClearProgressOnSignal);
+    TOptions options;
+    if (auto code = Parse(argc, argv, options)) return *code;
     return Main(options);
   } catch (const std::exception& error) {
     ClearProgress();
     std::fprintf(stderr, "kolmira-bench: %s\n", error.what());
-    return kRunFailed;
+  } catch (...) {
+    ClearProgress();
+    std::fprintf(stderr, "kolmira-bench: failed\n");
   }
+  return kRunFailed;
 }

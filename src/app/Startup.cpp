@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "system/x11/X11System.h"
+#include "ui/MissingGlyphs.h"
 #include "ui/ProgramResources.h"
 
 namespace App {
@@ -15,7 +17,7 @@ std::string QuotedDisplay() {
   return std::string("\"") + (display != nullptr ? display : "") + "\"";
 }
 
-std::unique_ptr<sys::System> OpenDisplay(const char* program, const TServerLossEnd& end) {
+std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TServerLossEnd& end) {
   sys::x11::ServerLoss loss{.ExitStatus = end.Status, .Message = {}};
   if (end.IsFailure) {
     // The server went away, or closed this connection because another
@@ -35,6 +37,9 @@ TStarted StartApplication(sys::System& system, const char* program) {
   std::unique_ptr<kcl::TApplication> application;
   try {
     application = std::make_unique<kcl::TApplication>(system, EmbeddedResources());
+    application->OnMissingGlyphs = [program](const std::vector<sys::MissingGlyph>& missing) {
+      std::fprintf(stderr, "%s\n", Unit1::MissingGlyphsLine(program, missing).c_str());
+    };
     application->Initialize();
     application->SetTitle("Kolmira");
     application->CreateForm(Unit1::Test);

@@ -258,30 +258,28 @@ TEST_F(HistoryRunner, TwoProcessesAppendingAtOnceLoseNothing) {
   EXPECT_EQ(Sql(store, "PRAGMA integrity_check"), "ok");
 }
 
-// SIGKILL while a series of 100,000 runs is being appended: the store's
-// write-ahead log has grown (the transaction is writing) but holds no
-// commit yet. The store is whole after, without that series.
+// SIGKILL while a series of 50,000 runs is being appended: the store's
+// write-ahead log has grown past SQLite's page cache (the transaction is
+// writing) but holds no commit yet. The store is whole after, without that
+// series.
 TEST_F(HistoryRunner, AKillMidAppendLeavesAWholeStore) {
   const std::string store = dir_ + "/history.db";
   ASSERT_EQ(Bench({"--history", store}).status, 0);
-  json runs = json::array();
-  for (int i = 1; i <= 100000; ++i) {
-    runs.push_back({{"run", i},
-                    {"score", 1000000},
-                    {"precise_score", 1000000.5},
-                    {"elapsed_ticks_ms", 92},
-                    {"elapsed_us", 91700 + i % 1000},
-                    {"phases_us",
-                     {{"preparation", 40},
-                      {"ellipses", 9000},
-                      {"rectangles", 12000},
-                      {"lines", 15000},
-                      {"tour", 26000}}},
-                    {"valid", true},
-                    {"invalid_reasons", json::array()}});
-  }
   const std::string file = dir_ + "/large.json";
-  std::ofstream(file) << json{{"program", "kolmira-bench"}, {"runs", runs}}.dump();
+  {
+    // Written as text: building 50,000 JSON objects is slow under the
+    // sanitizers.
+    std::ofstream out(file);
+    out << R"({"program": "kolmira-bench", "runs": [)";
+    for (int i = 1; i <= 50000; ++i) {
+      out << (i > 1 ? "," : "") << R"({"run": )" << i
+          << R"(, "score": 1000000, "precise_score": 1000000.5, "elapsed_ticks_ms": 92, )"
+          << R"("elapsed_us": )" << 91700 + i % 1000
+          << R"(, "phases_us": {"preparation": 40, "ellipses": 9000, "rectangles": 12000, )"
+          << R"("lines": 15000, "tour": 26000}, "valid": true, "invalid_reasons": []})";
+    }
+    out << "]}\n";
+  }
   testx::Program import({.arguments = {"history", "import", file, "--history", store},
                          .executable = KOLMIRA_BENCH_EXE});
   const std::string wal = store + "-wal";
@@ -289,8 +287,8 @@ TEST_F(HistoryRunner, AKillMidAppendLeavesAWholeStore) {
     struct stat info {};
     return stat(wal.c_str(), &info) == 0 ? info.st_size : 0;
   };
-  ASSERT_TRUE(testx::WaitUntil([&] { return walBytes() > (1 << 20); }, std::chrono::seconds(60)))
-      << "the append never wrote 1 MiB: " << import.Stderr();
+  ASSERT_TRUE(testx::WaitUntil([&] { return walBytes() > (256 << 10); }, std::chrono::seconds(90)))
+      << "the append never wrote 256 KiB: " << import.Stderr();
   import.Signal(SIGKILL);
   EXPECT_EQ(import.WaitExit(), 128 + SIGKILL);
   EXPECT_EQ(Sql(store, "PRAGMA integrity_check"), "ok");

@@ -11,7 +11,7 @@
 
 namespace kolmira_x11_test {
 
-inline std::unique_ptr<sys::System> OpenBackend(const std::string& display) {
+inline std::unique_ptr<sys::ProbedSystem> OpenBackend(const std::string& display) {
   return sys::x11::OpenX11System(
       display.c_str(),
       {.ExitStatus = 1, .Message = "kolmira x11 test: lost the X server on \"" + display + "\""});

@@ -14,7 +14,7 @@
 
 namespace sys::x11 {
 
-std::unique_ptr<System> OpenX11System(const char* displayName, const ServerLoss& serverLoss) {
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const ServerLoss& serverLoss) {
   return std::make_unique<Backend>(displayName, serverLoss);
 }
 

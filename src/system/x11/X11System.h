@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "system/System.h"
+#include "system/Probe.h"
 
 namespace sys::x11 {
 
@@ -22,8 +22,9 @@ struct ServerLoss {
 };
 
 // Connects to `displayName` (nullptr: $DISPLAY). Throws sys::SystemError
-// naming the display when it cannot be opened.
-std::unique_ptr<System> OpenX11System(const char* displayName, const ServerLoss& serverLoss);
+// naming the display when it cannot be opened. The backend is both the
+// class library's System and a harness's Probe.
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const ServerLoss& serverLoss);
 
 // How many X protocol errors the process has had on the backend's
 // connections since it started, closed ones included (the first of each

@@ -10,6 +10,7 @@
 #include "HistoryFixture.h"
 #include "app/history/HistoryCommand.h"
 #include "app/history/HistoryReport.h"
+#include "app/history/RunRows.h"
 #include "app/history/Store.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
@@ -117,6 +118,19 @@ TEST_F(HistoryCompare, TwoStoredSeriesCompareAsTheirFilesDo) {
     named = std::regex_replace(named, std::regex("#1 [0-9a-f]{8}"), a);
     named = std::regex_replace(named, std::regex("#2 [0-9a-f]{8}"), b);
     EXPECT_EQ(named, fromFiles.Out);
+  }
+}
+
+// compare reads stored runs as text written without a JSON tree: it must
+// be the run JoinRun gives, whatever fields the run has.
+TEST(HistoryRunText, IsTheJoinedRun) {
+  json runs = HistoryTest::FullResult().at("runs");
+  runs.push_back({{"run", 4}, {"score", 1.5}, {"note", "a \"quoted\" field"}, {"phases_us", 7}});
+  runs.push_back(json::object());
+  for (const json& run : runs) {
+    const History::TRunRow row = History::SplitRun(run);
+    EXPECT_EQ(json::parse(History::JoinRunText(row)), History::JoinRun(row)) << run.dump();
+    EXPECT_EQ(json::parse(History::JoinRunText(row)), run) << run.dump();
   }
 }
 

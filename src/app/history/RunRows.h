@@ -32,5 +32,8 @@ struct TRunRow {
 // `run` must be a JSON object.
 TRunRow SplitRun(nlohmann::json run);
 nlohmann::json JoinRun(const TRunRow& row);
+// JoinRun(row) as compact JSON text, written directly: the reasons and the
+// rest are JSON text already, so a run costs no parse (RunRowsText.cpp).
+std::string JoinRunText(const TRunRow& row);
 
 }  // namespace History

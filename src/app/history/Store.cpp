@@ -394,7 +394,7 @@ std::string TStore::ResultText(std::int64_t id) {
     while (runs.Step()) {
       if (!first) text += ',';
       first = false;
-      text += JoinRun(RunRowAt(runs)).dump(-1, ' ', false, json::error_handler_t::replace);
+      text += JoinRunText(RunRowAt(runs));
     }
     return text + "]}";
   });

@@ -17,6 +17,15 @@ std::string QuotedDisplay() {
   return std::string("\"") + (display != nullptr ? display : "") + "\"";
 }
 
+// The first unexpected protocol error of the connection, said once; the
+// rest are counted and judged by the runner (Health).
+sys::x11::FirstErrorSink SayFirstError(const char* program) {
+  return [program = std::string(program)](const sys::x11::ProtocolError& error) {
+    std::fprintf(stderr, "%s: %s; later errors on this connection are counted, not shown\n",
+                 program.c_str(), error.Describe().c_str());
+  };
+}
+
 std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TServerLossEnd& end) {
   sys::x11::ServerLoss loss{.ExitStatus = end.Status, .Message = {}};
   if (end.IsFailure) {
@@ -26,7 +35,7 @@ std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TServe
                    QuotedDisplay() + " (the server ended or another client killed the connection)";
   }
   try {
-    return sys::x11::OpenX11System(nullptr, loss);
+    return sys::x11::OpenX11System(nullptr, loss, SayFirstError(program));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", program, error.what());
     return nullptr;

@@ -147,7 +147,7 @@ struct IconRecord {
 
 class Backend final : public ProbedSystem {
  public:
-  Backend(const char* displayName, const ServerLoss& serverLoss);
+  Backend(const char* displayName, const ServerLoss& serverLoss, FirstErrorSink firstError);
   ~Backend() override;
 
   // Every call of sys::System, each defined in the file of its concern.

@@ -82,6 +82,7 @@ class ForwardingSystem : public System {
   bool IsFullyVisible(WindowId window) override { return Inner_.IsFullyVisible(window); }
   DisplayInfo GetDisplayInfo() override { return Inner_.GetDisplayInfo(); }
   std::string GetFontFile(FontId font) override { return Inner_.GetFontFile(font); }
+  ClientPixels ReadClientArea(WindowId window) override { return Inner_.ReadClientArea(window); }
 
  protected:
   System& Inner() { return Inner_; }

@@ -143,6 +143,9 @@ class System {
   virtual DisplayInfo GetDisplayInfo() { return {}; }
   // The file the font was loaded from; empty when there is none.
   virtual std::string GetFontFile(FontId /*font*/) { return {}; }
+  // The window's client area as the server holds it (requests, a round
+  // trip and a copy of every pixel: never inside a timed interval).
+  virtual ClientPixels ReadClientArea(WindowId /*window*/) { return {}; }
 };
 
 }  // namespace sys

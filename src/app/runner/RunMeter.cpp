@@ -125,6 +125,50 @@ TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
   return record;
 }
 
+namespace {
+
+// Each fan has a line to every pixel of the right edge (0 to 400) and of
+// the bottom edge (0 to 600): bench/BenchmarkRun.cpp's LineFans.
+constexpr int kLinesPerFan = 401 + 601;
+
+}  // namespace
+
+void TRunMeter::LineTo(sys::DcId dc, int x, int y) {
+  Inner().LineTo(dc, x, y);
+  if (Pictures_ && InFans_ && ++FanLines_ == kLinesPerFan) {
+    Pictures_->push_back(Inner().ReadClientArea(Window_));
+  }
+}
+
+void TRunMeter::VerifyPhaseBegins(Unit1::TRunPhase phase) {
+  InFans_ = phase == Unit1::TRunPhase::LineFans;
+  switch (phase) {
+    case Unit1::TRunPhase::RectangleSweeps:  // the ellipses are done
+    case Unit1::TRunPhase::LineFans:         // the rectangles are done
+    case Unit1::TRunPhase::WindowTour:       // the second fan is done
+      Pictures_->push_back(Inner().ReadClientArea(Window_));
+      break;
+    default:
+      break;
+  }
+}
+
+std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
+  Window_ = form.Handle();
+  Pictures_.emplace();
+  InFans_ = false;
+  FanLines_ = 0;
+  {
+    const TPhaseHook hook(form, [this](Unit1::TRunPhase phase) { VerifyPhaseBegins(phase); });
+    form.Application().Perform([&form] { form.Button1->Click(); });
+  }
+  std::vector<sys::ClientPixels> pictures = std::move(*Pictures_);
+  Pictures_.reset();
+  InFans_ = false;
+  if (pictures.size() != 4) throw std::runtime_error("the verification run did not finish");
+  return pictures;
+}
+
 std::string TRunMeter::WindowManagerName() { return Inner().GetDisplayInfo().WindowManager; }
 
 // A change since the last run ended counts against this one too: its

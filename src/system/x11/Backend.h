@@ -203,6 +203,7 @@ class Backend final : public System {
   DisplayInfo GetDisplayInfo() override;
   std::string GetFontFile(FontId font) override;
   bool IsFullyVisible(WindowId window) override;
+  ClientPixels ReadClientArea(WindowId window) override;
 
  private:
   Display* X() const { return display_.Get(); }

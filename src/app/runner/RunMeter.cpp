@@ -143,6 +143,7 @@ void TRunMeter::LineTo(sys::DcId dc, int x, int y) {
 void TRunMeter::VerifyPhaseBegins(Unit1::TRunPhase phase) {
   InFans_ = phase == Unit1::TRunPhase::LineFans;
   switch (phase) {
+    case Unit1::TRunPhase::EllipseSweeps:    // what the window shows before
     case Unit1::TRunPhase::RectangleSweeps:  // the ellipses are done
     case Unit1::TRunPhase::LineFans:         // the rectangles are done
     case Unit1::TRunPhase::WindowTour:       // the second fan is done
@@ -155,6 +156,12 @@ void TRunMeter::VerifyPhaseBegins(Unit1::TRunPhase phase) {
 
 std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
   Window_ = form.Handle();
+  if (!Manager_) {
+    // A manager change during the verification counts against the first
+    // measured run.
+    Manager_ = WindowManagerName();
+    ManagerChanges_ = Inner().GetHealth().WindowManagerChanges;
+  }
   Pictures_.emplace();
   InFans_ = false;
   FanLines_ = 0;
@@ -165,7 +172,7 @@ std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
   std::vector<sys::ClientPixels> pictures = std::move(*Pictures_);
   Pictures_.reset();
   InFans_ = false;
-  if (pictures.size() != 4) throw std::runtime_error("the verification run did not finish");
+  if (pictures.size() != 5) throw std::runtime_error("the verification run did not finish");
   return pictures;
 }
 

@@ -48,9 +48,10 @@ class TRunMeter : public sys::ForwardingSystem {
   TRunRecord MeasureOneRun(Unit1::TTest& form);
 
   // Runs the Start handler once more, not timed, and reads the window's
-  // client area back at the end of the ellipses, of the rectangles, after
-  // the first line fan and after the second (Verification.h's points): at
-  // the phase boundaries, and after the first fan's last line. The reads
+  // client area back as the drawing begins (what the window showed before
+  // it), then at the end of the ellipses, of the rectangles, after the
+  // first line fan and after the second (Verification.h's points): at the
+  // phase boundaries, and after the first fan's last line. The reads
   // come between the run's calls, so its requests are those of a measured
   // run. Throws if the run did not reach every point.
   std::vector<sys::ClientPixels> VerifyOneRun(Unit1::TTest& form);

@@ -323,7 +323,7 @@ int Main(const TOptions& options) {
 
   Model::TVerification verification = VerifyDrawing(options, meter, form);
   if (application.WindowLost()) {
-    std::fprintf(stderr, "%s during the verification run\n", WindowLostLine().c_str());
+    std::fprintf(stderr, "%s after 0 runs\n", WindowLostLine().c_str());
     return kRunFailed;
   }
   if (options.VerifyOnly) return VerifyOnly(options, verification);

@@ -21,6 +21,7 @@ sys::Color Channel(sys::Color value, int bits) {
 
 constexpr sys::Color kDiffers = 0xFFFFFF;
 constexpr sys::Color kMatches = 0x000000;
+constexpr sys::Color kBackground = 0x000000;  // the form's colour
 
 }  // namespace
 
@@ -29,8 +30,8 @@ sys::Color Quantised(sys::Color colour, int redBits, int greenBits, int blueBits
          (Channel((colour >> 16) & 0xFF, blueBits) << 16);
 }
 
-TDifference CompareToReference(const sys::ClientPixels& picture,
-                               const sys::ClientPixels& reference) {
+TDifference CompareToReference(const sys::ClientPixels& picture, const sys::ClientPixels& reference,
+                               const sys::ClientPixels& before) {
   TDifference difference;
   difference.Image.Area = picture.Area;
   if (picture.Area != reference.Area) {
@@ -40,11 +41,14 @@ TDifference CompareToReference(const sys::ClientPixels& picture,
     difference.Image.Pixels.assign(picture.Pixels.size(), kDiffers);
     return difference;
   }
+  const bool hasBefore = before.Area == picture.Area;
   difference.Image.Pixels.reserve(picture.Pixels.size());
   for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
     const sys::Color wanted =
         Quantised(reference.Pixels[i], picture.RedBits, picture.GreenBits, picture.BlueBits);
-    const bool differs = picture.Pixels[i] != wanted;
+    const bool showsBefore =
+        hasBefore && reference.Pixels[i] == kBackground && picture.Pixels[i] == before.Pixels[i];
+    const bool differs = picture.Pixels[i] != wanted && !showsBefore;
     difference.Pixels += differs ? 1 : 0;
     difference.Image.Pixels.push_back(differs ? kDiffers : kMatches);
   }
@@ -64,19 +68,20 @@ sys::ClientPixels Reference(const TCheckPoint& point) {
 
 std::vector<Model::TVerificationPoint> Verify(const std::vector<sys::ClientPixels>& pictures,
                                               const TVerifyFiles& files) {
-  if (pictures.size() != kCheckPoints.size()) {
+  if (pictures.size() != kCheckPoints.size() + 1) {
     throw std::logic_error("the verification run did not reach every point");
   }
   std::vector<Model::TVerificationPoint> points;
   for (std::size_t i = 0; i < kCheckPoints.size(); ++i) {
     const TCheckPoint& check = kCheckPoints[i];
-    const TDifference difference = CompareToReference(pictures[i], Reference(check));
+    const sys::ClientPixels& picture = pictures[i + 1];
+    const TDifference difference = CompareToReference(picture, Reference(check), pictures[0]);
     Model::TVerificationPoint point{check.After, difference.Pixels, {}, {}};
-    if ((difference.Pixels != 0 || files.SaveAll) && !pictures[i].Pixels.empty()) {
+    if ((difference.Pixels != 0 || files.SaveAll) && !picture.Pixels.empty()) {
       const std::string stem = files.Directory + "/kolmira-verify-" + check.File;
       point.Picture = stem + ".png";
       point.Difference = stem + "-differences.png";
-      App::WriteOutputFile(point.Picture, EncodePng(pictures[i]));
+      App::WriteOutputFile(point.Picture, EncodePng(picture));
       App::WriteOutputFile(point.Difference, EncodePng(difference.Image));
     }
     points.push_back(std::move(point));

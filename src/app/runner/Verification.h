@@ -8,6 +8,11 @@
 // colour (sys::ClientPixels), so at depth 16 a reference taken at depth 24
 // becomes what the server can hold. Software renderers (Xvfb, Xorg without
 // acceleration) must match exactly, so any differing pixel counts.
+//
+// The labels' text is no part of the drawing and depends on the fonts
+// installed: where a reference shows the window's black background (no
+// shape has covered it yet, or a black one has), the picture may show
+// instead what the window showed before the drawing began.
 #pragma once
 
 #include <array>
@@ -47,9 +52,11 @@ struct TDifference {
 };
 
 // `picture` against `reference` (8 bits a channel) in the picture's
-// visual. Pictures of different sizes differ in every pixel of the larger.
-TDifference CompareToReference(const sys::ClientPixels& picture,
-                               const sys::ClientPixels& reference);
+// visual, `before` the window before the drawing (in the picture's visual,
+// as read). Pictures of different sizes differ in every pixel of the
+// larger; a `before` of another size is not used.
+TDifference CompareToReference(const sys::ClientPixels& picture, const sys::ClientPixels& reference,
+                               const sys::ClientPixels& before);
 
 // The reference of a point; throws when it is not compiled in or no PNG.
 sys::ClientPixels Reference(const TCheckPoint& point);
@@ -59,8 +66,8 @@ struct TVerifyFiles {
   bool SaveAll = false;         // every picture, not only those that differ
 };
 
-// Compares the run's pictures (one per kCheckPoints entry) with the
-// references; saves what differs (or all) as PNG files. Throws
+// Compares the run's pictures (the window before the drawing, then one per
+// kCheckPoints entry) with the references; saves what differs (or all) as PNG files. Throws
 // App::TFileError when a picture cannot be saved.
 std::vector<Model::TVerificationPoint> Verify(const std::vector<sys::ClientPixels>& pictures,
                                               const TVerifyFiles& files);

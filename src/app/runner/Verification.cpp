@@ -42,10 +42,15 @@ TDifference CompareToReference(const sys::ClientPixels& picture, const sys::Clie
     return difference;
   }
   const bool hasBefore = before.Area == picture.Area;
+  sys::Color lastReference = kBackground;
+  sys::Color wanted = Quantised(kBackground, picture.RedBits, picture.GreenBits, picture.BlueBits);
   difference.Image.Pixels.reserve(picture.Pixels.size());
   for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
-    const sys::Color wanted =
-        Quantised(reference.Pixels[i], picture.RedBits, picture.GreenBits, picture.BlueBits);
+    // The references have few colours: each is quantised once per run of it.
+    if (reference.Pixels[i] != lastReference) {
+      lastReference = reference.Pixels[i];
+      wanted = Quantised(lastReference, picture.RedBits, picture.GreenBits, picture.BlueBits);
+    }
     const bool showsBefore =
         hasBefore && reference.Pixels[i] == kBackground && picture.Pixels[i] == before.Pixels[i];
     const bool differs = picture.Pixels[i] != wanted && !showsBefore;

@@ -174,9 +174,15 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
   cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
   cli.add_flag("--keep-open", options.KeepOpen,
                "after the runs, keep the window open until it is closed");
+  // The verification alone measures nothing (and stores nothing).
   cli.add_flag("--verify-only", options.VerifyOnly,
                "only the verification run: check the drawing against the references, no "
-               "measured runs");
+               "measured runs")
+      ->excludes("--runs")
+      ->excludes("--precision")
+      ->excludes("--max-time")
+      ->excludes("--warmup")
+      ->excludes("--keep-open");
   cli.add_option("--pictures", options.Pictures.Directory,
                  "where the verification saves pictures that differ (default: .)")
       ->option_text("DIR");

@@ -16,6 +16,7 @@
 #include "kcl/Graphics.h"
 #include "kcl/TApplication.h"
 #include "system/record/RecordingSystem.h"
+#include "system/record/ScriptedProbe.h"
 #include "ui/ProgramResources.h"
 #include "ui/Unit1.h"
 
@@ -176,8 +177,17 @@ class TCountingBackend : public sys::ForwardingSystem {
     ++Moves;
     ForwardingSystem::SetWindowPos(window, outer);
   }
+
+  int Ellipses = 0, Rectangles = 0, Lines = 0, Moves = 0;
+};
+
+// Notes the backend's counts at each read-back.
+class TCountingProbe : public sys::record::ScriptedProbe {
+ public:
+  explicit TCountingProbe(const TCountingBackend& backend) : Backend_(backend) {}
   sys::ClientPixels ReadClientArea(sys::WindowId window) override {
-    Reads.push_back({window, Ellipses, Rectangles, Lines, Moves});
+    Reads.push_back(
+        {window, Backend_.Ellipses, Backend_.Rectangles, Backend_.Lines, Backend_.Moves});
     return Picture(1, 1, {static_cast<sys::Color>(Reads.size())});
   }
 
@@ -186,14 +196,17 @@ class TCountingBackend : public sys::ForwardingSystem {
     int Ellipses, Rectangles, Lines, Moves;
     bool operator==(const TRead&) const = default;
   };
-  int Ellipses = 0, Rectangles = 0, Lines = 0, Moves = 0;
   std::vector<TRead> Reads;
+
+ private:
+  const TCountingBackend& Backend_;
 };
 
 TEST(RunMeter, TheVerificationRunReadsTheWindowBackBeforeTheDrawingAndAtTheFourPoints) {
   sys::record::RecordingSystem fake;
   TCountingBackend backend(fake);
-  Runner::TRunMeter meter(backend);
+  TCountingProbe probe(backend);
+  Runner::TRunMeter meter(backend, probe);
   kcl::TApplication application(meter, EmbeddedResources());
   application.CreateForm(Unit1::Test);
   Unit1::Test->Show();
@@ -204,16 +217,16 @@ TEST(RunMeter, TheVerificationRunReadsTheWindowBackBeforeTheDrawingAndAtTheFourP
 
   const sys::WindowId window = Unit1::Test->Handle();
   const int m = movesBefore;  // every read comes before the tour
-  EXPECT_EQ(backend.Reads, (std::vector<TCountingBackend::TRead>{{window, 0, 0, 0, m},
-                                                                 {window, 1520, 0, 0, m},
-                                                                 {window, 1520, 3040, 0, m},
-                                                                 {window, 1520, 3040, 1002, m},
-                                                                 {window, 1520, 3040, 2004, m}}));
+  EXPECT_EQ(probe.Reads, (std::vector<TCountingProbe::TRead>{{window, 0, 0, 0, m},
+                                                             {window, 1520, 0, 0, m},
+                                                             {window, 1520, 3040, 0, m},
+                                                             {window, 1520, 3040, 1002, m},
+                                                             {window, 1520, 3040, 2004, m}}));
   ASSERT_EQ(pictures.size(), 5U);
   for (std::size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(pictures[i].Pixels[0], i + 1);
   // A measured run afterwards reads nothing back.
   (void)meter.MeasureOneRun(*Unit1::Test);
-  EXPECT_EQ(backend.Reads.size(), 5U);
+  EXPECT_EQ(probe.Reads.size(), 5U);
 }
 
 }  // namespace

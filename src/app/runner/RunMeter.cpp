@@ -67,7 +67,7 @@ void TRunMeter::RecordTick(const TReading& reading) {
   if (*Phase_ == Unit1::kStartTickPhase && !StartTick_) {
     StartTick_ = reading;
     // The clock runs from here: this read must cost no request.
-    VisibleAtStart_ = Inner().IsFullyVisible(Window_);
+    VisibleAtStart_ = Probe_.IsFullyVisible(Window_);
   } else if (*Phase_ == Unit1::kEndTickPhase && !EndTick_) {
     EndTick_ = reading;
   } else {
@@ -108,16 +108,16 @@ TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
   VisibleAtStart_ = true;
   if (!Manager_) {
     Manager_ = WindowManagerName();
-    ManagerChanges_ = Inner().GetHealth().WindowManagerChanges;
+    ManagerChanges_ = Probe_.GetHealth().WindowManagerChanges;
   }
-  const sys::Health before = Inner().GetHealth();
+  const sys::Health before = Probe_.GetHealth();
   {
     const TPhaseHook hook(form, [this](Unit1::TRunPhase phase) { PhaseBegins(phase); });
     // Perform reports an error escaping the handler and returns.
     form.Application().Perform([&form] { form.Button1->Click(); });
   }
   Phase_.reset();
-  const sys::Health after = Inner().GetHealth();
+  const sys::Health after = Probe_.GetHealth();
   TRunRecord record = Timings();
   record.Checks = ChecksBetween(before, after, VisibleAtStart_);
   CheckWindowManager(after, record.Checks);
@@ -136,7 +136,7 @@ constexpr int kLinesPerFan = 401 + 601;
 void TRunMeter::LineTo(sys::DcId dc, int x, int y) {
   Inner().LineTo(dc, x, y);
   if (Pictures_ && InFans_ && ++FanLines_ == kLinesPerFan) {
-    Pictures_->push_back(Inner().ReadClientArea(Window_));
+    Pictures_->push_back(Probe_.ReadClientArea(Window_));
   }
 }
 
@@ -147,7 +147,7 @@ void TRunMeter::VerifyPhaseBegins(Unit1::TRunPhase phase) {
     case Unit1::TRunPhase::RectangleSweeps:  // the ellipses are done
     case Unit1::TRunPhase::LineFans:         // the rectangles are done
     case Unit1::TRunPhase::WindowTour:       // the second fan is done
-      Pictures_->push_back(Inner().ReadClientArea(Window_));
+      Pictures_->push_back(Probe_.ReadClientArea(Window_));
       break;
     default:
       break;
@@ -160,7 +160,7 @@ std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
     // A manager change during the verification counts against the first
     // measured run.
     Manager_ = WindowManagerName();
-    ManagerChanges_ = Inner().GetHealth().WindowManagerChanges;
+    ManagerChanges_ = Probe_.GetHealth().WindowManagerChanges;
   }
   Pictures_.emplace();
   InFans_ = false;
@@ -176,7 +176,7 @@ std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
   return pictures;
 }
 
-std::string TRunMeter::WindowManagerName() { return Inner().GetDisplayInfo().WindowManager; }
+std::string TRunMeter::WindowManagerName() { return Probe_.GetDisplayInfo().WindowManager; }
 
 // A change since the last run ended counts against this one too: its
 // events may have been dispatched between the two, and this run was then

@@ -297,13 +297,13 @@ bool Print(const TOptions& options, const Model::TSeries& report) {
 // at start (the score label's first caption), as when the references were
 // taken. Not timed for the score and not counted.
 Model::TVerification VerifyDrawing(const TOptions& options, Runner::TRunMeter& meter,
-                                   Unit1::TTest& form) {
+                                   sys::Probe& probe, Unit1::TTest& form) {
   const std::int64_t startUs = Runner::NowUs();
   const std::vector<sys::ClientPixels> pictures = meter.VerifyOneRun(form);
   Model::TVerification verification;
   verification.Points = Runner::Verify(pictures, options.Pictures);
   verification.Ms = static_cast<double>(Runner::NowUs() - startUs) / 1000.0;
-  verification.Depth = meter.GetDisplayInfo().Depth;
+  verification.Depth = probe.GetDisplayInfo().Depth;
   form.Application().ProcessMessages();
   return verification;
 }
@@ -339,7 +339,7 @@ std::vector<double> ElapsedTimes(const Model::TSeries& report) {
 int Main(const TOptions& options) {
   auto display = App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = kRunFailed});
   if (display == nullptr) return kFailed;
-  Runner::TRunMeter meter(*display);
+  Runner::TRunMeter meter(*display, *display);
   const App::TStarted started = App::StartApplication(meter, "kolmira-bench");
   if (started.Application == nullptr) return kFailed;
   kcl::TApplication& application = *started.Application;
@@ -351,7 +351,7 @@ int Main(const TOptions& options) {
     return kRunFailed;
   }
 
-  Model::TVerification verification = VerifyDrawing(options, meter, form);
+  Model::TVerification verification = VerifyDrawing(options, meter, *display, form);
   if (application.WindowLost()) {
     std::fprintf(stderr, "%s after 0 runs\n", WindowLostLine().c_str());
     return kRunFailed;
@@ -364,7 +364,7 @@ int Main(const TOptions& options) {
   report.Display = name != nullptr ? name : "";
   const std::time_t startTime = std::time(nullptr);
   // Asked before the runs, so the X server's CPU time can be told apart.
-  const int serverPid = meter.GetDisplayInfo().ServerPid;
+  const int serverPid = display->GetDisplayInfo().ServerPid;
   const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
   Runner::TSeriesControl series(options.Goal, [](const std::vector<double>& times, int resamples) {
     Model::TBootstrap settings;
@@ -379,7 +379,7 @@ int Main(const TOptions& options) {
   for (std::string& reason : Runner::VerificationReasons(verification))
     report.InvalidReasons.push_back(std::move(reason));
   report.Verification = std::move(verification);
-  report.Environment = Runner::ReadEnvironment(meter, form.Font.GetHandle(), startTime);
+  report.Environment = Runner::ReadEnvironment(meter, *display, form.Font.GetHandle(), startTime);
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
   report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);

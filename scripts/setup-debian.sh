@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   # the formatting and clang-tidy checks in scripts/test.sh
   clang-format clang-tidy
-  libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev
+  libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev libpng-dev
   libx11-xcb-dev libxcb1-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   # the results history: an SQLite database

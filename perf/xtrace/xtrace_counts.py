@@ -4,7 +4,8 @@ against the recording fake's count of the system calls of one run.
 
 A run is delimited in the client's request stream by the button's hiding
 (the run's first request, UnmapWindow) and its showing again (MapWindow,
-after the end tick); the timed interval runs from the start tick's round
+after the end tick); the run counted is the last one, the measured run
+(kolmira-bench verifies the drawing in an untimed run of its own first); the timed interval runs from the start tick's round
 trip (GetInputFocus, which XSync sends) to the end tick's, the last one
 before the button's ConfigureWindow. Shapes are counted from each request's
 length: an arc is 12 bytes, a rectangle or a segment 8, after a 12-byte
@@ -44,9 +45,15 @@ def requests(path):
 def one_run(path):
     """The requests of the run, and the index range of its timed interval."""
     stream = list(requests(path))
-    start = next((i for i, r in enumerate(stream) if r[2] == "UnmapWindow"), None)
-    if start is None:
+    hides = [i for i, r in enumerate(stream) if r[2] == "UnmapWindow"]
+    if not hides:
         raise SystemExit(f"{path}: no UnmapWindow: the run was not found")
+    start = hides[-1]
+    for i in reversed(hides):
+        hidden = WINDOW_ARG.search(stream[i][3]).group(1)
+        if any(r[2] == "MapWindow" and hidden in r[3] for r in stream[i:]):
+            start = i
+            break
     conn = stream[start][0]
     button = WINDOW_ARG.search(stream[start][3]).group(1)
     run = [r for r in stream[start:] if r[0] == conn]

@@ -33,6 +33,9 @@ class Probe {
   virtual DisplayInfo GetDisplayInfo() = 0;
   // The file the font was loaded from; empty when there is none.
   virtual std::string GetFontFile(FontId font) = 0;
+  // The window's client area as the server holds it (requests, a round
+  // trip and a copy of every pixel: never inside a timed interval).
+  virtual ClientPixels ReadClientArea(WindowId window) = 0;
 };
 
 // A backend with a server behind it, as the composition root opens it: the

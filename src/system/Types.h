@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sys {
 
@@ -158,6 +159,19 @@ struct DisplayInfo {
   // credentials; 0 when not known (a TCP connection, another namespace).
   int ServerPid = 0;
   auto operator<=>(const DisplayInfo&) const = default;
+};
+
+// A window's client area as the server holds it, read back for a check of
+// what was drawn: each pixel as a 0x00BBGGRR colour, row by row, expanded
+// from the visual's channels (a channel of B bits holds value v as
+// (v * 255 + (2^B - 1) / 2) / (2^B - 1)). Empty when it could not be read.
+struct ClientPixels {
+  Size Area;
+  std::vector<Color> Pixels;
+  // The visual's bits per channel: a colour shows on it as Quantised says.
+  int RedBits = 8;
+  int GreenBits = 8;
+  int BlueBits = 8;
 };
 
 inline constexpr const char* kUnannouncedManager = "unnamed (no EWMH)";

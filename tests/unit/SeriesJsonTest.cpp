@@ -70,6 +70,11 @@ Model::TSeries FullSeries() {
   n.VariationPercent = 12.5;
   n.TrendPercent = -1.75;
   n.Warning = "the times varied by 12.5 % run to run";
+  Model::TVerification& v = s.Verification.emplace();
+  v.Ms = 93.5;
+  v.Depth = 16;
+  v.Points = {{"the ellipses", 0, "./e.png", "./e-differences.png"},
+              {"the second line fan", 1234, "./f.png", "./f-differences.png"}};
   return s;
 }
 

@@ -474,6 +474,8 @@ TEST(RunnerCommandLineTest, BadArgumentsExitTwoWithOneLine) {
                                              {"--max-time", "inf"},
                                              {"--runs", "5", "--precision", "2"},
                                              {"--max-time", "9", "--runs", "5"},
+                                             {"--verify-only", "--runs", "5"},
+                                             {"--verify-only", "--warmup", "1"},
                                              {"system", "--bogus"}}) {
     SCOPED_TRACE(arguments.front() + " " + arguments.back());
     // No server: the command line is refused before the display is opened.

@@ -23,6 +23,15 @@ inline constexpr const char* kRuns = "runs";  // also of "precision"
 inline constexpr const char* kSummary = "summary";
 inline constexpr const char* kPrecision = "precision";
 inline constexpr const char* kNoise = "noise";
+inline constexpr const char* kVerification = "verification";
+
+// "verification" (its "depth" is kDepth).
+inline constexpr const char* kVerificationMs = "ms";
+inline constexpr const char* kPoints = "points";
+inline constexpr const char* kAfter = "after";
+inline constexpr const char* kDifferingPixels = "differing_pixels";
+inline constexpr const char* kPicture = "picture";
+inline constexpr const char* kDifference = "difference";
 
 // "environment".
 inline constexpr const char* kXServer = "x_server";

@@ -77,6 +77,28 @@ struct TNoise {
   bool operator==(const TNoise&) const = default;
 };
 
+// One point of the verification run: the picture the window held after a
+// part of the workload, against the reference of that point.
+struct TVerificationPoint {
+  std::string After;  // "the ellipses", ... (Verification.h in the runner)
+  std::int64_t DifferingPixels = 0;
+  // The PNG files saved of the picture and of its differences; empty: none
+  // saved (it matched).
+  std::string Picture;
+  std::string Difference;
+
+  bool operator==(const TVerificationPoint&) const = default;
+};
+
+// The series' verification run: not timed for the score, not counted.
+struct TVerification {
+  std::vector<TVerificationPoint> Points;
+  double Ms = 0;  // the whole verification run, reads and comparisons included
+  int Depth = 0;  // the visual it compared in
+
+  bool operator==(const TVerification&) const = default;
+};
+
 struct TSeries {
   // What tells this series from every other (a UUID), and the user's note on
   // it (--label): given when the series is stored; empty: none, and then
@@ -98,6 +120,8 @@ struct TSeries {
   // reports neither.
   std::optional<TPrecision> Precision;
   std::optional<TNoise> Noise;
+  // None: the series had no verification run.
+  std::optional<TVerification> Verification;
 
   bool operator==(const TSeries&) const = default;
 };

@@ -271,7 +271,35 @@ TNoise NoiseOf(const json& object) {
   return noise;
 }
 
+json FileOrNull(const std::string& file) { return file.empty() ? json(nullptr) : json(file); }
+
+TVerification VerificationOf(const json& object) {
+  TVerification verification;
+  verification.Ms = object.at(Key::kVerificationMs).get<double>();
+  verification.Depth = object.at(Key::kDepth).get<int>();
+  for (const json& point : object.at(Key::kPoints)) {
+    verification.Points.push_back({point.at(Key::kAfter).get<std::string>(),
+                                   point.at(Key::kDifferingPixels).get<std::int64_t>(),
+                                   Optional<std::string>(point, Key::kPicture).value_or(""),
+                                   Optional<std::string>(point, Key::kDifference).value_or("")});
+  }
+  return verification;
+}
+
 }  // namespace
+
+json VerificationJson(const TVerification& verification) {
+  json points = json::array();
+  for (const TVerificationPoint& point : verification.Points) {
+    points.push_back({{Key::kAfter, point.After},
+                      {Key::kDifferingPixels, point.DifferingPixels},
+                      {Key::kPicture, FileOrNull(point.Picture)},
+                      {Key::kDifference, FileOrNull(point.Difference)}});
+  }
+  return {{Key::kVerificationMs, verification.Ms},
+          {Key::kDepth, verification.Depth},
+          {Key::kPoints, std::move(points)}};
+}
 
 void to_json(json& object, const TEnvironment& e) {
   object = json::object();
@@ -313,6 +341,7 @@ void to_json(json& document, const TSeries& series) {
   if (series.Precision)
     document[Key::kPrecision] = PrecisionJson(*series.Precision, MedianPreciseScore(series));
   if (series.Noise) document[Key::kNoise] = NoiseJson(*series.Noise);
+  if (series.Verification) document[Key::kVerification] = VerificationJson(*series.Verification);
 }
 
 void from_json(const json& document, TSeries& series) {
@@ -334,6 +363,8 @@ void from_json(const json& document, TSeries& series) {
         PrecisionOf(document[Key::kPrecision], document.value(Key::kWarmupAutomatic, false));
   }
   if (document.contains(Key::kNoise)) series.Noise = NoiseOf(document[Key::kNoise]);
+  if (document.contains(Key::kVerification))
+    series.Verification = VerificationOf(document[Key::kVerification]);
 }
 
 void PrintJson(std::ostream& out, const TSeries& series) {

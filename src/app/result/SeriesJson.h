@@ -34,6 +34,9 @@ void from_json(const nlohmann::json& json, TSeries& series);
 void to_json(nlohmann::json& json, const TEnvironment& environment);
 void from_json(const nlohmann::json& json, TEnvironment& environment);
 
+// The "verification" object, for a report of the verification alone.
+nlohmann::json VerificationJson(const TVerification& verification);
+
 // The document as the runner prints it: indented by 2, one line at the end.
 // Text from the X server (the window manager's name) need not be UTF-8; a
 // byte that is not becomes U+FFFD rather than losing the report.

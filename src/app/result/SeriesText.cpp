@@ -212,6 +212,19 @@ void PrintNoise(std::ostream& out, const TNoise& noise) {
   Line(out, "variation", variation);
 }
 
+void PrintVerification(std::ostream& out, const TVerification& verification) {
+  out << "\nVerification (" << Fixed(verification.Ms, 0) << " ms, not timed, at depth "
+      << verification.Depth << "):\n";
+  for (const TVerificationPoint& point : verification.Points) {
+    std::string text = point.DifferingPixels == 0
+                           ? std::string("matches the reference")
+                           : std::to_string(point.DifferingPixels) + " pixels differ";
+    if (!point.Picture.empty()) text += "; picture " + point.Picture;
+    if (!point.Difference.empty()) text += ", differences " + point.Difference;
+    Line(out, "after " + point.After, text);
+  }
+}
+
 void PrintPreciseScore(std::ostream& out, const TPrecision& p, double score) {
   out << "Precise score: " << Fixed(score, 0);
   if (p.IntervalUs) {
@@ -239,6 +252,7 @@ void PrintText(std::ostream& out, const TSeries& series) {
   PrintSummary(out, series);
   if (series.Precision) PrintPrecision(out, *series.Precision);
   if (series.Noise) PrintNoise(out, *series.Noise);
+  if (series.Verification) PrintVerification(out, *series.Verification);
   out << '\n';
   if (series.Noise && !series.Noise->Warning.empty()) {
     out << "Warning: " << series.Noise->Warning << '\n';

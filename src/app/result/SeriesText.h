@@ -16,6 +16,9 @@ void PrintText(std::ostream& out, const TSeries& series);
 
 void PrintPrecision(std::ostream& out, const TPrecision& precision);
 void PrintNoise(std::ostream& out, const TNoise& noise);
+// The verification run: its time and, per point, whether it matched and
+// the files saved of a picture that did not.
+void PrintVerification(std::ostream& out, const TVerification& verification);
 // "Precise score: N (95 % interval A .. B)", `score` the median precise
 // score, the interval that of the median time in score points.
 void PrintPreciseScore(std::ostream& out, const TPrecision& precision, double score);

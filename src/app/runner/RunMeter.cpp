@@ -125,6 +125,57 @@ TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
   return record;
 }
 
+namespace {
+
+// Each fan has a line to every pixel of the right edge (0 to 400) and of
+// the bottom edge (0 to 600): bench/BenchmarkRun.cpp's LineFans.
+constexpr int kLinesPerFan = 401 + 601;
+
+}  // namespace
+
+void TRunMeter::LineTo(sys::DcId dc, int x, int y) {
+  Inner().LineTo(dc, x, y);
+  if (Pictures_ && InFans_ && ++FanLines_ == kLinesPerFan) {
+    Pictures_->push_back(Probe_.ReadClientArea(Window_));
+  }
+}
+
+void TRunMeter::VerifyPhaseBegins(Unit1::TRunPhase phase) {
+  InFans_ = phase == Unit1::TRunPhase::LineFans;
+  switch (phase) {
+    case Unit1::TRunPhase::EllipseSweeps:    // what the window shows before
+    case Unit1::TRunPhase::RectangleSweeps:  // the ellipses are done
+    case Unit1::TRunPhase::LineFans:         // the rectangles are done
+    case Unit1::TRunPhase::WindowTour:       // the second fan is done
+      Pictures_->push_back(Probe_.ReadClientArea(Window_));
+      break;
+    default:
+      break;
+  }
+}
+
+std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
+  Window_ = form.Handle();
+  if (!Manager_) {
+    // A manager change during the verification counts against the first
+    // measured run.
+    Manager_ = WindowManagerName();
+    ManagerChanges_ = Probe_.GetHealth().WindowManagerChanges;
+  }
+  Pictures_.emplace();
+  InFans_ = false;
+  FanLines_ = 0;
+  {
+    const TPhaseHook hook(form, [this](Unit1::TRunPhase phase) { VerifyPhaseBegins(phase); });
+    form.Application().Perform([&form] { form.Button1->Click(); });
+  }
+  std::vector<sys::ClientPixels> pictures = std::move(*Pictures_);
+  Pictures_.reset();
+  InFans_ = false;
+  if (pictures.size() != 5) throw std::runtime_error("the verification run did not finish");
+  return pictures;
+}
+
 std::string TRunMeter::WindowManagerName() { return Probe_.GetDisplayInfo().WindowManager; }
 
 // A change since the last run ended counts against this one too: its

@@ -50,6 +50,17 @@ class TRunMeter : public sys::ForwardingSystem {
   // shows no score.
   TRunRecord MeasureOneRun(Unit1::TTest& form);
 
+  // Runs the Start handler once more, not timed, and reads the window's
+  // client area back as the drawing begins (what the window showed before
+  // it), then at the end of the ellipses, of the rectangles, after the
+  // first line fan and after the second (Verification.h's points): at the
+  // phase boundaries, and after the first fan's last line. The reads
+  // come between the run's calls, so its requests are those of a measured
+  // run. Throws if the run did not reach every point.
+  std::vector<sys::ClientPixels> VerifyOneRun(Unit1::TTest& form);
+
+  void LineTo(sys::DcId dc, int x, int y) override;
+
  private:
   struct TReading {
     std::uint32_t Tick = 0;
@@ -67,6 +78,11 @@ class TRunMeter : public sys::ForwardingSystem {
   // The phase the run is in while it is measured; none outside a run.
   std::optional<Unit1::TRunPhase> Phase_;
   sys::WindowId Window_{};
+  void VerifyPhaseBegins(Unit1::TRunPhase phase);
+  // The verification run's pictures while it runs; none otherwise.
+  std::optional<std::vector<sys::ClientPixels>> Pictures_;
+  bool InFans_ = false;
+  int FanLines_ = 0;  // lines drawn in the verification run's line fans
   std::optional<TReading> StartTick_;
   std::optional<TReading> EndTick_;
   std::size_t OtherTicks_ = 0;  // tick reads besides the start and end ticks

@@ -27,6 +27,7 @@
 #include "app/Startup.h"
 #include "app/history/HistoryCommand.h"
 #include "app/io/Delivered.h"
+#include "app/result/Keys.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
 #include "app/runner/EnvironmentProbe.h"
@@ -37,6 +38,7 @@
 #include "app/runner/SystemCommand.h"
 #include "app/runner/SystemState.h"
 #include "app/runner/Validity.h"
+#include "app/runner/Verification.h"
 #include "app/runner/compare/CompareMain.h"
 #include "ui/Unit1.h"
 
@@ -58,6 +60,8 @@ struct TOptions {
   Runner::TSeriesGoal Goal;
   bool Json = false;
   bool KeepOpen = false;
+  bool VerifyOnly = false;
+  Runner::TVerifyFiles Pictures;
   Runner::THistoryOptions History;
 };
 
@@ -170,6 +174,20 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
   cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
   cli.add_flag("--keep-open", options.KeepOpen,
                "after the runs, keep the window open until it is closed");
+  // The verification alone measures nothing (and stores nothing).
+  cli.add_flag("--verify-only", options.VerifyOnly,
+               "only the verification run: check the drawing against the references, no "
+               "measured runs")
+      ->excludes("--runs")
+      ->excludes("--precision")
+      ->excludes("--max-time")
+      ->excludes("--warmup")
+      ->excludes("--keep-open");
+  cli.add_option("--pictures", options.Pictures.Directory,
+                 "where the verification saves pictures that differ (default: .)")
+      ->option_text("DIR");
+  cli.add_flag("--save-pictures", options.Pictures.SaveAll,
+               "save every picture of the verification, not only those that differ");
   AddHistoryOptions(cli, options.History);
   try {
     cli.parse(argc, argv);
@@ -275,6 +293,42 @@ bool Print(const TOptions& options, const Model::TSeries& report) {
   return App::Delivered(std::cout, std::cerr, "kolmira-bench", "the report");
 }
 
+// The verification run, before the warm-up: the window shows what it shows
+// at start (the score label's first caption), as when the references were
+// taken. Not timed for the score and not counted.
+Model::TVerification VerifyDrawing(const TOptions& options, Runner::TRunMeter& meter,
+                                   sys::Probe& probe, Unit1::TTest& form) {
+  const std::int64_t startUs = Runner::NowUs();
+  const std::vector<sys::ClientPixels> pictures = meter.VerifyOneRun(form);
+  Model::TVerification verification;
+  verification.Points = Runner::Verify(pictures, options.Pictures);
+  verification.Ms = static_cast<double>(Runner::NowUs() - startUs) / 1000.0;
+  verification.Depth = probe.GetDisplayInfo().Depth;
+  form.Application().ProcessMessages();
+  return verification;
+}
+
+// --verify-only: the verification's report alone; 0 when it matched, 4
+// when it did not.
+int VerifyOnly(const TOptions& options, const Model::TVerification& verification) {
+  const std::vector<std::string> reasons = Runner::VerificationReasons(verification);
+  if (options.Json) {
+    nlohmann::json document{{Model::Key::kProgram, "kolmira-bench"},
+                            {Model::Key::kValid, reasons.empty()},
+                            {Model::Key::kInvalidReasons, reasons},
+                            {Model::Key::kVerification, Model::VerificationJson(verification)}};
+    std::cout << document.dump(2) << '\n';
+  } else {
+    Model::PrintVerification(std::cout, verification);
+    for (const std::string& reason : reasons) std::cout << "Not valid: " << reason << '\n';
+  }
+  if (!App::Delivered(std::cout, std::cerr, "kolmira-bench", "the report")) return kFailed;
+  for (const std::string& reason : reasons) {
+    std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
+  }
+  return reasons.empty() ? kDone : kNotValid;
+}
+
 std::vector<double> ElapsedTimes(const Model::TSeries& report) {
   std::vector<double> times;
   for (const Runner::TRunRecord& run : report.Runs)
@@ -297,6 +351,13 @@ int Main(const TOptions& options) {
     return kRunFailed;
   }
 
+  Model::TVerification verification = VerifyDrawing(options, meter, *display, form);
+  if (application.WindowLost()) {
+    std::fprintf(stderr, "%s after 0 runs\n", WindowLostLine().c_str());
+    return kRunFailed;
+  }
+  if (options.VerifyOnly) return VerifyOnly(options, verification);
+
   Model::TSeries report;
   report.Version = KOLMIRA_VERSION;
   const char* name = std::getenv("DISPLAY");
@@ -315,6 +376,9 @@ int Main(const TOptions& options) {
   report.WarmupRuns = series.WarmupRuns();
   report.ValidityChecked = true;
   report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
+  for (std::string& reason : Runner::VerificationReasons(verification))
+    report.InvalidReasons.push_back(std::move(reason));
+  report.Verification = std::move(verification);
   report.Environment = Runner::ReadEnvironment(meter, *display, form.Font.GetHandle(), startTime);
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));

@@ -16,11 +16,14 @@ class ScriptedProbe : public Probe {
   bool FullyVisible = true;
   sys::DisplayInfo Display;
   std::string FontFile;
+  // What every read of a client area answers.
+  sys::ClientPixels Pixels;
 
   sys::Health GetHealth() override { return Health; }
   bool IsFullyVisible(WindowId /*window*/) override { return FullyVisible; }
   sys::DisplayInfo GetDisplayInfo() override { return Display; }
   std::string GetFontFile(FontId /*font*/) override { return FontFile; }
+  sys::ClientPixels ReadClientArea(WindowId /*window*/) override { return Pixels; }
 };
 
 }  // namespace sys::record

@@ -158,6 +158,7 @@ class Backend final : public ProbedSystem {
   bool IsFullyVisible(WindowId window) override;
   DisplayInfo GetDisplayInfo() override;
   std::string GetFontFile(FontId font) override;
+  ClientPixels ReadClientArea(WindowId window) override;
 
  private:
   Display* X() const { return display_.Get(); }

@@ -101,6 +101,15 @@ unsigned long X11Display::Pixel(Color colour) const {
          scale((colour >> 16) & 0xFF, blue_);
 }
 
+Color X11Display::ColourOf(unsigned long pixel) const {
+  auto expand = [pixel](ChannelMask channel) -> Color {
+    const unsigned long top = (1ul << channel.Bits) - 1;
+    const unsigned long value = (pixel >> channel.Shift) & top;
+    return static_cast<Color>((value * 255 + top / 2) / top);
+  };
+  return expand(red_) | (expand(green_) << 8) | (expand(blue_) << 16);
+}
+
 bool X11Display::HasWindowManager() {
   if (wmKnown_) return wmPresent_;
   wmPresent_ = AnnouncedManagerWindow() != 0;

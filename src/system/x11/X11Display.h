@@ -79,6 +79,12 @@ class X11Display {
   // The visual's pixel for a 0x00BBGGRR colour, computed from the TrueColor
   // masks: no server round trip.
   [[nodiscard]] unsigned long Pixel(Color colour) const;
+  // The 0x00BBGGRR colour a pixel of the visual shows, each channel
+  // expanded to 8 bits; and the channels' widths.
+  [[nodiscard]] Color ColourOf(unsigned long pixel) const;
+  [[nodiscard]] int RedBits() const { return red_.Bits; }
+  [[nodiscard]] int GreenBits() const { return green_.Bits; }
+  [[nodiscard]] int BlueBits() const { return blue_.Bits; }
 
   // Whether a window manager announces itself. Remembered; Forget makes
   // the next call ask the server again.

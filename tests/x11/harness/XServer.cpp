@@ -160,8 +160,9 @@ std::string DesktopName(Desktop desktop) {
   return "?";
 }
 
-XServer::XServer(Desktop desktop, const std::string& xResources, const WindowRules& rules)
-    : desktop_(desktop), rules_(rules) {
+XServer::XServer(Desktop desktop, const std::string& xResources, const WindowRules& rules,
+                 int depth)
+    : desktop_(desktop), rules_(rules), depth_(depth) {
   if (!rules.fullscreenClass.empty() && desktop != Desktop::Openbox) {
     throw std::invalid_argument("XServer: only openbox takes window rules, not " +
                                 DesktopName(desktop));
@@ -189,7 +190,7 @@ void XServer::StartXvfb() {
   SpawnOptions options;
   options.argv = {"Xvfb",     "-displayfd", std::to_string(pipeFds[1]),
                   "-noreset", "-nolisten",  "tcp",
-                  "-screen",  "0",          "1280x1024x24"};
+                  "-screen",  "0",          "1280x1024x" + std::to_string(depth_)};
   options.stderrPath = dir_ + "/xvfb.log";
   options.inheritFd = pipeFds[1];
   try {

@@ -35,7 +35,8 @@ struct WindowRules {
 
 class XServer {
  public:
-  // Starts the server (1280x1024, 24 bits; weston's own size under weston)
+  // Starts the server (1280x1024, `depth` bits (Xvfb takes 8, 15, 16, 24
+  // and 32); weston's own size and depth under weston)
   // and returns once it accepts clients and, with a manager, once that
   // manages a window mapped afterwards. `xResources` (e.g. "Xft.dpi:
   // 120\n") goes into RESOURCE_MANAGER on the root window, which is where
@@ -43,7 +44,7 @@ class XServer {
   // the server's or window manager's log when either fails to start in time,
   // std::invalid_argument for rules the desktop cannot take.
   explicit XServer(Desktop desktop, const std::string& xResources = "",
-                   const WindowRules& rules = {});
+                   const WindowRules& rules = {}, int depth = 24);
   explicit XServer(bool withWindowManager, const std::string& xResources = "")
       : XServer(withWindowManager ? Desktop::Openbox : Desktop::NoManager, xResources) {}
   ~XServer();
@@ -72,6 +73,7 @@ class XServer {
 
   Desktop desktop_ = Desktop::NoManager;
   WindowRules rules_;
+  int depth_ = 24;
   std::string dir_;
   std::string display_;
   pid_t xvfb_ = -1;

@@ -54,6 +54,7 @@ int CompareStored(TStore& store, const TCompareCommand& command, std::ostream& o
   // One connection, so the reads take turns; parsing, most of the time,
   // goes side by side as compare does it.
   std::vector<std::string> texts;
+  texts.reserve(found.size());
   for (const TStoredSeries& series : found) texts.push_back(store.ResultText(series.Id));
   std::vector<Compare::TResult> results;
   try {

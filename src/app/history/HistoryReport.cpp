@@ -166,7 +166,7 @@ TPageInput PageInputOf(TStore& store, const std::string& generated) {
   TPageInput input;
   input.Generated = generated;
   for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
-    input.PhaseNames.push_back(Unit1::kRunPhases[p].Name);
+    input.PhaseNames.emplace_back(Unit1::kRunPhases[p].Name);
   TPageBuilder builder(input);
   store.ForEach([&](const TStoredSeries& series) { builder.Add(store, series); });
   return input;

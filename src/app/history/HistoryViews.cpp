@@ -122,7 +122,7 @@ json SeriesJson(const TStoredSeries& series) {
 void PrintListText(std::ostream& out, const std::string& path,
                    const std::vector<TStoredSeries>& list,
                    const std::map<std::int64_t, TStep>& steps) {
-  out << "kolmira-bench history: " << list.size() << (list.size() == 1 ? " series" : " series")
+  out << "kolmira-bench history: " << list.size() << " series"
       << " in " << App::Printable(path) << (list.empty() ? "\n" : ", newest first\n");
   if (list.empty()) return;
   std::vector<TRow> rows{{"id", "time", "label", "machine", "runs", "score", "95 % interval",

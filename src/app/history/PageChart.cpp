@@ -140,11 +140,13 @@ void AppendSteps(std::string& out, const std::vector<TStep>& steps, const TChart
   for (const TStep& step : steps) {
     const double x = scale.Boundary(step.Index);
     const std::string change = PercentChange(step.ChangePercent);
-    out += "<g class=\"step\">" + VerticalAt(x) + "<text x=\"" + Coordinate(x) + "\" y=\"" +
-           Coordinate(kTop - 6) + "\" text-anchor=\"middle\">" + change +
-           "</text><title>step at #" + std::to_string(step.Index + 1) + ": " +
-           Figure(step.Before, chart.Decimals) + " \xe2\x86\x92 " +
-           Figure(step.After, chart.Decimals) + " " + chart.Unit + " (" + change + ")</title></g>";
+    out += "<g class=\"step\">";
+    out += VerticalAt(x);
+    out += "<text x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(kTop - 6) +
+           "\" text-anchor=\"middle\">" + change + "</text>";
+    out += "<title>step at #" + std::to_string(step.Index + 1) + ": " +
+           Figure(step.Before, chart.Decimals) + " \xe2\x86\x92 ";
+    out += Figure(step.After, chart.Decimals) + " " + chart.Unit + " (" + change + ")</title></g>";
   }
 }
 

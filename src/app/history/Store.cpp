@@ -122,7 +122,7 @@ void InsertRun(Sql::TStatement& insert, std::int64_t seriesId, std::int64_t posi
 
 }  // namespace
 
-TStore::TStore(const std::string& path, TAccess access, int busyTimeoutMs) : Path_(path) {
+TStore::TStore(std::string path, TAccess access, int busyTimeoutMs) : Path_(std::move(path)) {
   Open(access, busyTimeoutMs);
 }
 

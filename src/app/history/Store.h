@@ -81,7 +81,7 @@ enum class TAccess {
 
 class TStore {
  public:
-  TStore(const std::string& path, TAccess access, int busyTimeoutMs = kBusyTimeoutMs);
+  TStore(std::string path, TAccess access, int busyTimeoutMs = kBusyTimeoutMs);
 
   [[nodiscard]] const std::string& Path() const { return Path_; }
 

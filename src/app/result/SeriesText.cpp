@@ -237,6 +237,10 @@ void PrintText(std::ostream& out, const TSeries& series) {
   PrintHeader(out, series);
   PrintRuns(out, series);
   PrintSummary(out, series);
+  if (!series.Runs.empty()) {
+    out << "\nWhere the time went (CPU time of each process, ? not known):\n";
+    PrintSplit(out, series, "  ");
+  }
   if (series.Precision) PrintPrecision(out, *series.Precision);
   if (series.Noise) PrintNoise(out, *series.Noise);
   out << '\n';

@@ -66,10 +66,12 @@ std::uint32_t TRunMeter::GetTickCount() {
 void TRunMeter::RecordTick(const TReading& reading) {
   if (*Phase_ == Unit1::kStartTickPhase && !StartTick_) {
     StartTick_ = reading;
+    PhaseStartCpu_[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = ReadCpu(reading.Us);
     // The clock runs from here: this read must cost no request.
     VisibleAtStart_ = Inner().IsFullyVisible(Window_);
   } else if (*Phase_ == Unit1::kEndTickPhase && !EndTick_) {
     EndTick_ = reading;
+    EndCpu_ = ReadCpu(reading.Us);
   } else {
     ++OtherTicks_;
   }
@@ -81,7 +83,13 @@ void TRunMeter::PhaseBegins(Unit1::TRunPhase phase) {
   Phase_ = phase;
   if (phase == Unit1::kStartTickPhase) return;
   (void)Inner().GetTickCount();  // a round trip: the server caught up
-  PhaseStartUs_[Unit1::PhaseIndex(phase)] = NowUs();
+  const std::int64_t now = NowUs();
+  PhaseStartUs_[Unit1::PhaseIndex(phase)] = now;
+  PhaseStartCpu_[Unit1::PhaseIndex(phase)] = ReadCpu(now);
+}
+
+TCpuReading TRunMeter::ReadCpu(std::int64_t wallUs) const {
+  return {wallUs, Client_.Us(), Server_.Us(), ManagerClock_.Us()};
 }
 
 TRunRecord TRunMeter::Timings() const {
@@ -97,6 +105,11 @@ TRunRecord TRunMeter::Timings() const {
   std::array<std::int64_t, Unit1::kRunPhases.size()> starts = PhaseStartUs_;
   starts[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = StartTick_->Us;
   for (std::size_t i = 0; i < kPhaseCount; ++i) record.Phases[i].Us = starts[i + 1] - starts[i];
+  const bool managerRuns = Manager_ && !Manager_->empty();
+  std::array<TCpuReading, Unit1::kRunPhases.size()> cpu = PhaseStartCpu_;
+  for (std::size_t i = 0; i < kPhaseCount; ++i)
+    record.Phases[i].Cpu = SplitBetween(cpu[i], cpu[i + 1], managerRuns);
+  record.Cpu = SplitBetween(cpu[0], EndCpu_, managerRuns);
   return record;
 }
 
@@ -125,7 +138,12 @@ TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
   return record;
 }
 
-std::string TRunMeter::WindowManagerName() { return Inner().GetDisplayInfo().WindowManager; }
+std::string TRunMeter::WindowManagerName() {
+  const sys::DisplayInfo info = Inner().GetDisplayInfo();
+  Server_ = TProcessClock(info.ServerPid);
+  ManagerClock_ = TProcessClock(info.ManagerPid);
+  return info.WindowManager;
+}
 
 // A change since the last run ended counts against this one too: its
 // events may have been dispatched between the two, and this run was then

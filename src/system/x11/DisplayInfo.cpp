@@ -4,7 +4,9 @@
 // interval.
 #include <sys/socket.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "system/x11/Backend.h"
 
@@ -69,6 +71,15 @@ std::string Backend::WindowManagerName() {
   return RootIsRedirected(X(), display_.Root()) ? std::string(kUnannouncedManager) : std::string();
 }
 
+int Backend::AnnouncedManagerPid() {
+  long pid = 0;
+  (void)display_.AnnouncedManagerWindow([&](::Window window) {
+    const std::vector<long> values = display_.GetProperty32(window, A().NetWmPid, XA_CARDINAL);
+    if (!values.empty()) pid = values[0];
+  });
+  return pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
+}
+
 std::string Backend::AnnouncedManagerName() {
   std::string name;
   const ::Window check = display_.AnnouncedManagerWindow(
@@ -86,6 +97,9 @@ DisplayInfo Backend::GetDisplayInfo() {
   info.Depth = DefaultDepth(X(), display_.Screen());
   info.WindowManager = WindowManagerName();
   info.ServerPid = ServerPid(X());
+  // A process id is only ours to read when the server, and so (as far as
+  // can be told) its manager, is on this machine.
+  if (info.ServerPid > 0) info.ManagerPid = AnnouncedManagerPid();
   return info;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/x11/Backend.h"
+#include "system/x11/ClientPid.h"
 
 namespace sys::x11 {
 
@@ -71,11 +72,15 @@ std::string Backend::WindowManagerName() {
   return RootIsRedirected(X(), display_.Root()) ? std::string(kUnannouncedManager) : std::string();
 }
 
+// The manager's process: _NET_WM_PID on its check window when it sets one
+// (metacity does, openbox does not), else what the X-Resource extension
+// (1.2, QueryClientIds) says of the client that made the check window: the
+// server takes a local client's process from its socket's credentials.
 int Backend::AnnouncedManagerPid() {
   long pid = 0;
   (void)display_.AnnouncedManagerWindow([&](::Window window) {
     const std::vector<long> values = display_.GetProperty32(window, A().NetWmPid, XA_CARDINAL);
-    if (!values.empty()) pid = values[0];
+    pid = values.empty() ? ClientPid(X(), window) : values[0];
   });
   return pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
 }

@@ -85,6 +85,9 @@ RULES = [
     # The step fit of the results history on synthetic series: pure
     # arithmetic, nothing below it.
     ("perf/steps/", {"app"}),
+    # The cost of the runner's CPU-time readings: its own code, the
+    # backend's process lookup and Xlib, on a private server.
+    ("perf/reads/", {"app", "x11", "X11"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

@@ -221,15 +221,18 @@ TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
 }
 
 // Whose CPU time each run and phase was, on a local server: the X server's
-// process is known from the socket, so its time is. The readings are taken
-// once the server has answered a round trip, when it has nothing left to
-// do, and Xvfb runs one thread: its CPU time in an interval is at most the
-// wall time, give or take the few microseconds it spends after sending the
-// answer (and the microsecond each clock is truncated to); 50 us allows
-// for them. `managed`: openbox runs and must be known too.
+// process is known from the socket, so its time is. Xvfb runs one thread,
+// so its CPU time in an interval is at most the wall time, within what the
+// readings allow: with no manager the server is asleep when it is read
+// (it has answered the boundary's round trip), exact but for the few
+// microseconds it takes to go back to waiting and the microsecond each
+// clock is truncated to, 50 us in all. Under a manager the server may be
+// serving it at a boundary, and a running process's time is only brought
+// up to date at the scheduler's tick (4 ms at 250 Hz, 10 ms at 100 Hz):
+// one such tick. `managed`: openbox runs and must be known too.
 void ExpectKnownSplit(const nlohmann::json& report, bool managed) {
   const std::vector<std::string> phases{"preparation", "ellipses", "rectangles", "lines", "tour"};
-  constexpr std::int64_t kReadingSlackUs = 50;
+  const std::int64_t kReadingSlackUs = managed ? 10'000 : 50;
   for (const auto& run : report.at("runs")) {
     SCOPED_TRACE("run " + run.at("run").dump());
     const auto expect = [&](const nlohmann::json& split, std::int64_t wallUs) {

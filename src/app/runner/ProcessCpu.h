@@ -5,6 +5,15 @@
 // clock_getcpuclockid(pid)): nanoseconds, every thread of the process, one
 // system call that sends no request. /proc/PID/stat would say the same in
 // clock ticks of 10 ms, coarser than most phases of a run.
+//
+// The kernel brings a running task's time up to date at each scheduler
+// tick (4 ms at 250 Hz) and when it sleeps, and a clock read from another
+// process does not update it: a process read while asleep is exact, one
+// read while it runs is counted up to its last tick. The X server is read
+// last, after its round trip has been answered, when it has gone back to
+// waiting; a manager at work at a boundary may shift up to a tick of its
+// time (and of the server's, serving it) between neighbouring intervals,
+// which the median over runs evens out.
 #pragma once
 
 #include <cstdint>

@@ -89,7 +89,13 @@ void TRunMeter::PhaseBegins(Unit1::TRunPhase phase) {
 }
 
 TCpuReading TRunMeter::ReadCpu(std::int64_t wallUs) const {
-  return {wallUs, Client_.Us(), Server_.Us(), ManagerClock_.Us()};
+  // The server last: the latest it can be read, so it is most likely asleep.
+  TCpuReading reading;
+  reading.WallUs = wallUs;
+  reading.Client = Client_.Us();
+  reading.Manager = ManagerClock_.Us();
+  reading.Server = Server_.Us();
+  return reading;
 }
 
 TRunRecord TRunMeter::Timings() const {

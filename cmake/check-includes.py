@@ -65,6 +65,9 @@ RULES = [
     # X11 tests drive the backend and real servers; the error fixture is a
     # program of its own built on the class library and the backend.
     ("tests/x11/", {"system", "x11", "kcl", "program", "app", "X11"}),
+    # The browser tests open the pages the program writes: its own code, no
+    # display.
+    ("tests/browser/", {"app"}),
     # The floor is kolmira's workload in raw Xlib: the program's pure
     # arithmetic (sweep path, score) and the result model's report, no class
     # library.
@@ -88,6 +91,8 @@ RULES = [
     # The cost of the runner's CPU-time readings: its own code, the
     # backend's process lookup and Xlib, on a private server.
     ("perf/reads/", {"app", "x11", "X11"}),
+    # The history page for synthetic histories: its size, and a sample.
+    ("perf/page/", {"app"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

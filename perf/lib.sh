@@ -10,6 +10,9 @@ repo_dir="$(dirname "$perf_dir")"
 # shellcheck source=../scripts/xserver.sh
 source "$repo_dir/scripts/xserver.sh"
 perf_work="$(mktemp -d)"
+# The series a measurement takes go to a store of its own, removed with the
+# rest: hundreds of them would bury the user's history.
+export XDG_DATA_HOME="$perf_work/data"
 
 perf_cleanup() {
   perf_stop_server

@@ -6,11 +6,13 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
-  # the formatting check in scripts/test.sh
-  clang-format
+  # the formatting and clang-tidy checks in scripts/test.sh
+  clang-format clang-tidy
   libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev
   libx11-xcb-dev libxcb1-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # the results history: an SQLite database
+  libsqlite3-dev
   # run: the Japanese captions need a font that has katakana; Ume P Gothic
   # has the design face's metrics, IPAPGothic is the fallback
   fonts-horai-umefont fonts-ipafont-gothic
@@ -22,6 +24,8 @@ packages=(
   desktop-file-utils groff-base
   # the compare test renders its SVG
   librsvg2-bin
+  # the history page's test opens it in a real browser, headless
+  chromium
   # the tests' other desktops: metacity, twm, weston with its Xwayland, and
   # kwin_x11 and mutter, each on a session bus of its own (dbus-run-session)
   metacity twm weston xwayland kwin-x11 mutter dbus-daemon

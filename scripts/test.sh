@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting of every C++ file (.clang-format), then builds and
 # runs every test twice: an optimised build with warnings as errors
-# (build/test) and one under AddressSanitizer and UBSan (build/asan).
+# (build/test) and one under AddressSanitizer and UBSan (build/asan), and
+# runs clang-tidy (.clang-tidy's checks) over src with build/test's commands.
 # The X11 tests start their own Xvfb, so no display is needed.
 set -euo pipefail
 
@@ -35,6 +36,10 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; th
 fi
 
 run_tree build/test
+echo "=== clang-tidy"
+if ! scripts/clang-tidy.sh build/test; then
+  failed+=("clang-tidy")
+fi
 run_tree build/asan -DKOLMIRA_SANITIZE=ON
 
 if ((${#failed[@]} > 0)); then

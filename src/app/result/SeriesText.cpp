@@ -111,13 +111,13 @@ void PrintRuns(std::ostream& out, const TSeries& series) {
   columns.push_back({true, 0, "  "});
   TTextTable table(std::move(columns));
   std::vector<std::string> header{"run"};
-  for (const TFigure& figure : figures) header.push_back(figure.Name);
+  for (const TFigure& figure : figures) header.emplace_back(figure.Name);
   table.Add(header);
   for (std::size_t i = 0; i < series.Runs.size(); ++i) {
     std::vector<std::string> row{std::to_string(i + 1)};
     for (const TFigure& figure : figures)
       row.push_back(Shown(figure.Value(series.Runs[i]), figure));
-    row.push_back(series.Runs[i].InvalidReasons.empty() ? "" : "not valid");
+    row.emplace_back(series.Runs[i].InvalidReasons.empty() ? "" : "not valid");
     table.Add(std::move(row));
   }
   out << '\n';

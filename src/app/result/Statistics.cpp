@@ -34,6 +34,7 @@ struct TPooled {
 // Ranks the pooled samples (equal values share their mean rank).
 TPooled RankPooled(const std::vector<double>& x, const std::vector<double>& y) {
   std::vector<std::pair<double, bool>> pooled;  // value, from x
+  pooled.reserve(x.size() + y.size());
   for (double v : x) pooled.emplace_back(v, true);
   for (double v : y) pooled.emplace_back(v, false);
   std::sort(pooled.begin(), pooled.end());

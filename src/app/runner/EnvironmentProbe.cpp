@@ -28,7 +28,7 @@ std::string CpuModel() {
     const auto colon = line.find(':');
     if (colon == std::string::npos) continue;
     const std::string key = Trimmed(line.substr(0, colon));
-    const std::string value = Trimmed(line.substr(colon + 1));
+    std::string value = Trimmed(line.substr(colon + 1));
     if (value.empty()) continue;
     if (key == "model name") return value;
     if (fallback.empty() && (key == "Hardware" || key == "Processor" || key == "cpu model")) {

@@ -25,10 +25,12 @@
 #include "app/Signals.h"
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
+#include "app/history/HistoryCommand.h"
 #include "app/io/Delivered.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
 #include "app/runner/EnvironmentProbe.h"
+#include "app/runner/HistoryAppend.h"
 #include "app/runner/Noise.h"
 #include "app/runner/Precision.h"
 #include "app/runner/RunMeter.h"
@@ -56,6 +58,7 @@ struct TOptions {
   Runner::TSeriesGoal Goal;
   bool Json = false;
   bool KeepOpen = false;
+  Runner::THistoryOptions History;
 };
 
 // Counts are decimal: CLI11 reads integers as C does, so "010" would be
@@ -135,18 +138,39 @@ void AddSeriesOptions(CLI::App& cli, Runner::TSeriesGoal& goal) {
       ->check(CLI::Range(0, 100000));
 }
 
+// Where the series is kept (see `kolmira-bench history --help`).
+void AddHistoryOptions(CLI::App& cli, Runner::THistoryOptions& history) {
+  auto* path = cli.add_option("--history", history.Path,
+                              "append the series to this history store (default "
+                              "$XDG_DATA_HOME/kolmira/history.db)")
+                   ->option_text("PATH")
+                   ->check(CLI::Validator(
+                       [](const std::string& text) {
+                         return text.empty() ? std::string("the path is empty") : std::string();
+                       },
+                       ""));
+  auto* off = cli.add_flag_callback(
+      "--no-history", [&history] { history.Enabled = false; }, "do not store the series");
+  auto* label = cli.add_option("--label", history.Label,
+                               "a label stored with the series (for example the driver tried)")
+                    ->option_text("TEXT");
+  off->excludes(path)->excludes(label);
+}
+
 // Parses the command line; returns an exit code when the program should
 // stop (help or version shown: 0, a bad option or value: 2, after one line).
 std::optional<int> Parse(int argc, char** argv, TOptions& options) {
   CLI::App cli("Runs the Kolmira benchmark on the display and prints the scores.", "kolmira-bench");
   cli.footer(
       "kolmira-bench compare BASE.json NEW.json [...] compares results (see compare --help).\n"
-      "kolmira-bench system checks the machine for what would disturb a measurement.");
+      "kolmira-bench system checks the machine for what would disturb a measurement.\n"
+      "kolmira-bench history lists the series stored (see history --help).");
   cli.set_version_flag("--version", "kolmira-bench " KOLMIRA_VERSION);
   AddSeriesOptions(cli, options.Goal);
   cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
   cli.add_flag("--keep-open", options.KeepOpen,
                "after the runs, keep the window open until it is closed");
+  AddHistoryOptions(cli, options.History);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -295,10 +319,16 @@ int Main(const TOptions& options) {
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
   report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);
-  if (!Print(options, report)) return kFailed;
-  for (const std::string& reason : report.InvalidReasons) {
-    std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
+  const bool printed = Print(options, report);
+  if (printed) {
+    for (const std::string& reason : report.InvalidReasons) {
+      std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
+    }
   }
+  // Stored whether the report went out or not, valid or not: the series
+  // was measured.
+  const bool stored = Runner::AppendToHistory(options.History, report);
+  if (!printed || !stored) return kFailed;
   if (options.KeepOpen) {
     while (!application.Terminated()) application.HandleMessage();
     if (application.WindowLost()) {
@@ -312,17 +342,31 @@ int Main(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  App::OpenStandardDescriptors();
-  if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
-  if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
-  App::DieOfSignals(ClearProgressOnSignal);
-  TOptions options;
-  if (auto code = Parse(argc, argv, options)) return *code;
+  // Nothing escapes: whatever a command throws ends it with one line.
   try {
+    App::OpenStandardDescriptors();
+    // A file written past the file size limit (the history store, a report,
+    // a picture) fails with EFBIG, which is reported; the signal's default
+    // would kill the process instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
+    if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
+    if (History::IsCommand(argc, argv)) {
+      return History::Main(argc - 1, argv + 1, [](std::ostream& out, const nlohmann::json& result) {
+        Model::PrintText(out, result.get<Model::TSeries>());
+      });
+    }
+    App::DieOfSignals(ClearProgressOnSignal);
+    TOptions options;
+    options.History.CommandLine.assign(argv, argv + argc);
+    if (auto code = Parse(argc, argv, options)) return *code;
     return Main(options);
   } catch (const std::exception& error) {
     ClearProgress();
     std::fprintf(stderr, "kolmira-bench: %s\n", error.what());
-    return kRunFailed;
+  } catch (...) {
+    ClearProgress();
+    std::fprintf(stderr, "kolmira-bench: failed\n");
   }
+  return kRunFailed;
 }

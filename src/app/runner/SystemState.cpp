@@ -127,7 +127,7 @@ std::string Boost(const std::string& cpuDir) {
   std::string policies;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir / "cpufreq", error)) {
-    const std::string flag = Flag(entry.path() / "boost", "1");
+    std::string flag = Flag(entry.path() / "boost", "1");
     if (flag == "on") return flag;
     if (!flag.empty()) policies = flag;
   }

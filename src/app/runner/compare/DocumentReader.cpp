@@ -214,6 +214,10 @@ class TReader : public nlohmann::json_sax<json> {
   TDocument Result() && { return std::move(Document); }
 
  private:
+  // nlohmann's json destructor frees a deep tree with a vector of its own,
+  // which could throw only when memory has run out; the library's own
+  // noexcept ends the process then, and the check cannot see that.
+  // NOLINTNEXTLINE(bugprone-exception-escape)
   struct TFrame {
     TNode Node = TNode::Skipped;
     bool List = false;

@@ -1,6 +1,7 @@
 #include "app/runner/compare/TextReport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/io/Printable.h"
 #include "app/result/TextTable.h"
@@ -31,10 +32,10 @@ std::string Runs(const TResult& result) {
 // What the results table says of a file besides its name and run count.
 std::string About(const TResult& r) {
   std::vector<std::string> parts;
-  if (r.MedianScore) parts.push_back("median score " + Fixed(*r.MedianScore, 0));
+  if (r.MedianScore) parts.emplace_back("median score " + Fixed(*r.MedianScore, 0));
   parts.push_back("precise " + Fixed(PreciseScore(Median(r.Measures.back().Ms)), 0));
   if (r.Program != "kolmira-bench") parts.push_back(r.Program);
-  if (!r.Valid) parts.push_back("NOT VALID");
+  if (!r.Valid) parts.emplace_back("NOT VALID");
   if (r.InvalidRuns > 0)
     parts.push_back(std::to_string(r.InvalidRuns) + (r.InvalidRuns == 1 ? " run" : " runs") +
                     " not valid");
@@ -66,6 +67,7 @@ void PrintResults(std::ostream& out, const TCompareReport& report) {
 void PrintDifferences(std::ostream& out, const TCompareReport& report,
                       const std::vector<std::size_t>& recorded, const std::string& indent) {
   std::vector<TEnvironmentLabels> environments;
+  environments.reserve(recorded.size());
   for (std::size_t i : recorded) environments.push_back(*report.Results[i].Environment);
   const auto differences = Differences(environments);
   if (differences.empty()) {
@@ -160,7 +162,7 @@ std::string Blocks(std::size_t blocks, std::size_t runs) {
 void PrintComparison(std::ostream& out, const TCompareReport& report, const TComparison& c) {
   const std::string base = ResultLabel(0);
   const std::string next = ResultLabel(c.New);
-  const int level = int(report.Settings.Bootstrap.Level * 100 + 0.5);
+  const long level = std::lround(report.Settings.Bootstrap.Level * 100);
   out << '\n'
       << next << " against " << base << " (ratio " << next << "/" << base << " of the medians, its "
       << level

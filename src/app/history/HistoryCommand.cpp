@@ -1,0 +1,196 @@
+#include "app/history/HistoryCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "app/history/HistoryImport.h"
+#include "app/history/HistoryViews.h"
+#include "app/history/Store.h"
+#include "app/io/Delivered.h"
+#include "app/io/Printable.h"
+
+namespace History {
+
+namespace {
+
+enum TExit : int { kDone = 0, kFailed = 1, kBadCommandLine = 2 };
+
+struct TOptions {
+  std::string Path;
+  bool Json = false;
+  bool Csv = false;
+  TFilter Filter;
+  std::string Selector;
+  std::vector<std::string> Files;
+  std::optional<std::string> Label;
+};
+
+// A time of ISO 8601 as results carry it ("2026-12-18T17:40:00Z") or a
+// day ("2026-12-18"); `endOfDay` makes a day its last second.
+CLI::Validator IsoTime(bool endOfDay) {
+  return CLI::Validator(
+      [endOfDay](std::string& text) -> std::string {
+        static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+        const bool day = text.size() == 10;
+        bool fits = day || text.size() == kShape.size();
+        for (std::size_t i = 0; fits && i < text.size(); ++i) {
+          fits = kShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
+                                  : text[i] == kShape[i];
+        }
+        if (!fits) return "\"" + text + "\" is not a time as 2026-12-18 or 2026-12-18T17:40:00Z";
+        if (day) text += endOfDay ? "T23:59:59Z" : "T00:00:00Z";
+        return {};
+      },
+      "TIME");
+}
+
+void AddStoreOption(CLI::App& command, TOptions& options) {
+  command
+      .add_option("--history", options.Path,
+                  "the history store (default $XDG_DATA_HOME/kolmira/history.db)")
+      ->option_text("PATH");
+}
+
+void AddList(CLI::App& cli, TOptions& options) {
+  cli.add_flag("--json", options.Json, "print one JSON object instead of the table");
+  cli.add_option("--key", options.Filter.MachineKey, "only series of this machine key")
+      ->option_text("KEY");
+  cli.add_option("--label", options.Filter.Label, "only series of this label")->option_text("TEXT");
+  cli.add_option("--since", options.Filter.Since, "only series taken at or after this time")
+      ->option_text("TIME")
+      ->transform(IsoTime(false));
+  cli.add_option("--until", options.Filter.Until, "only series taken at or before this time")
+      ->option_text("TIME")
+      ->transform(IsoTime(true));
+  cli.add_option("--limit", options.Filter.Limit, "the newest N series only")
+      ->option_text("N")
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40));
+}
+
+int List(TStore& store, const TOptions& options, std::ostream& out) {
+  const auto list = store.List(options.Filter);
+  if (options.Json) {
+    PrintListJson(out, store.Path(), list);
+  } else {
+    PrintListText(out, store.Path(), list);
+  }
+  return kDone;
+}
+
+int Show(TStore& store, const TOptions& options, std::ostream& out, const TTextReport& textReport) {
+  const TStoredSeries series = store.Find(options.Selector);
+  const nlohmann::json result = store.Result(series.Id);
+  if (options.Json) {
+    out << result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  } else {
+    PrintShowHeader(out, series);
+    try {
+      textReport(out, result);
+    } catch (const std::exception& error) {
+      throw EStoreError("has series " + std::to_string(series.Id) +
+                        ", which cannot be shown as text (" + error.what() + "); show --json " +
+                        "shows it as it was stored");
+    }
+  }
+  return kDone;
+}
+
+int Export(TStore& store, const TOptions& options, std::ostream& out) {
+  if (options.Csv) {
+    PrintCsvHeader(out);
+    store.ForEach(
+        [&](const TStoredSeries& series) { PrintCsvRuns(out, series, store.Result(series.Id)); });
+  } else {
+    ExportJson(store, out);
+  }
+  return kDone;
+}
+
+// The report went to `out`: `status` once it is out, kFailed after one line
+// when it would not go (a full disk, a closed pipe).
+int Written(int status, std::ostream& out, std::ostream& err, const char* what) {
+  return App::Delivered(out, err, "kolmira-bench history", what) ? status : kFailed;
+}
+
+}  // namespace
+
+bool IsCommand(int argc, const char* const* argv) {
+  return argc > 1 && std::string_view(argv[1]) == "history";
+}
+
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        const TTextReport& textReport) {
+  TOptions options;
+  CLI::App cli("Lists the series of the history store, newest first.", "kolmira-bench history");
+  cli.footer(
+      "Commands: history show ID, history import FILE.json..., history export [--json|--csv]. "
+      "ID: an id, a UUID or its first digits, latest or latest~N.");
+  AddStoreOption(cli, options);
+  AddList(cli, options);
+  auto* show = cli.add_subcommand("show", "one series in full, as the runner reported it");
+  show->add_option("ID", options.Selector, "the series")->required();
+  show->add_flag("--json", options.Json, "the result as --json printed it");
+  auto* import = cli.add_subcommand("import", "stores result files (of --json, or an export)");
+  import->add_option("FILE", options.Files, "the files")->required();
+  import->add_option("--label", options.Label, "the label of each series imported")
+      ->option_text("TEXT");
+  auto* exporting = cli.add_subcommand("export", "every series with its runs");
+  auto* json = exporting->add_flag("--json", options.Json, "one JSON object (the default)");
+  exporting->add_flag("--csv", options.Csv, "one line per run")->excludes(json);
+  for (CLI::App* sub : {show, import, exporting}) sub->fallthrough();
+  cli.require_subcommand(0, 1);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    CLI::App* asked = &cli;
+    for (CLI::App* sub : {show, import, exporting}) {
+      if (sub->parsed()) asked = sub;
+    }
+    out << asked->help();
+    return Written(kDone, out, err, "the help");
+  } catch (const CLI::ParseError& error) {
+    err << "kolmira-bench history: " << error.what() << " (try --help)\n";
+    return kBadCommandLine;
+  }
+  const std::string path = options.Path.empty() ? DefaultStorePath() : options.Path;
+  if (path.empty()) {
+    err << "kolmira-bench history: neither XDG_DATA_HOME nor HOME names a directory for the "
+           "history (give --history PATH)\n";
+    return kFailed;
+  }
+  // Rendered in memory first, so a store fault half-way prints no half
+  // table; an export, which may be larger than memory should hold, streams.
+  std::ostringstream buffer;
+  std::ostream& report = exporting->parsed() ? out : buffer;
+  int status = kDone;
+  try {
+    TStore store(path, import->parsed() ? TAccess::Append : TAccess::Read);
+    if (show->parsed()) {
+      status = Show(store, options, report, textReport);
+    } else if (import->parsed()) {
+      status = ImportFiles(store, options.Files, options.Label, report, err) ? kDone : kFailed;
+    } else if (exporting->parsed()) {
+      status = Export(store, options, report);
+    } else {
+      status = List(store, options, report);
+    }
+  } catch (const EStoreError& error) {
+    out << buffer.str();
+    err << "kolmira-bench history: " << App::Printable(path) << ": " << error.what() << '\n';
+    Written(kFailed, out, err, "the report");
+    return kFailed;
+  }
+  out << buffer.str();
+  return Written(status, out, err, "the report");
+}
+
+int Main(int argc, const char* const* argv, const TTextReport& textReport) {
+  return Run(argc, argv, std::cout, std::cerr, textReport);
+}
+
+}  // namespace History

@@ -1,0 +1,183 @@
+#include "app/history/HistoryViews.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/io/Printable.h"
+#include "app/result/Keys.h"
+#include "bench/RunPhases.h"
+
+namespace History {
+
+namespace {
+
+using nlohmann::json;
+namespace Key = Model::Key;
+
+template <typename T>
+json OrNull(const std::optional<T>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+std::string Whole(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return text;
+}
+
+std::string Interval(const TSeriesSummary& s) {
+  if (!s.IntervalLow || !s.IntervalHigh) return "-";
+  return Whole(*s.IntervalLow) + " .. " + Whole(*s.IntervalHigh);
+}
+
+std::string Validity(const TSeriesSummary& s) {
+  if (!s.Valid) return "-";
+  return *s.Valid ? "yes" : "no";
+}
+
+using TRow = std::vector<std::string>;
+
+TRow Row(const TStoredSeries& series) {
+  const TSeriesSummary& s = series.Summary;
+  return {std::to_string(series.Id),
+          series.TimeUtc,
+          series.Label ? App::Printable(*series.Label) : "-",
+          s.MachineKey ? App::Printable(*s.MachineKey) : "-",
+          std::to_string(s.Runs),
+          s.MedianScore ? std::to_string(*s.MedianScore) : "-",
+          Interval(s),
+          Validity(s),
+          series.Uuid.substr(0, 8)};
+}
+
+// Columns padded to their widest cell; numbers (the first, runs, score)
+// right-aligned.
+void PrintTable(std::ostream& out, const std::vector<TRow>& rows) {
+  std::vector<std::size_t> widths(rows.front().size(), 0);
+  for (const TRow& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  const auto right = [](std::size_t c) { return c == 0 || c == 4 || c == 5; };
+  for (const TRow& row : rows) {
+    std::string line = " ";
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string pad(widths[c] - row[c].size(), ' ');
+      line += "  " + (right(c) ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : ""));
+    }
+    out << line << '\n';
+  }
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string CsvValue(const json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return CsvField(value.get<std::string>());
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  return CsvField(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+const json& Field(const json& object, const char* key) {
+  static const json none;
+  const auto it = object.find(key);
+  return it == object.end() ? none : *it;
+}
+
+}  // namespace
+
+json SeriesJson(const TStoredSeries& series) {
+  const TSeriesSummary& s = series.Summary;
+  json interval = nullptr;
+  if (s.IntervalLow && s.IntervalHigh)
+    interval = {{"low", *s.IntervalLow}, {"high", *s.IntervalHigh}};
+  return {{"id", series.Id},
+          {"uuid", series.Uuid},
+          {"time_utc", series.TimeUtc},
+          {"stored_utc", series.StoredUtc},
+          {"label", OrNull(series.Label)},
+          {"command_line", series.CommandLine.empty() ? json(nullptr) : json(series.CommandLine)},
+          {"machine_key", OrNull(s.MachineKey)},
+          {"runs", s.Runs},
+          {"median_score", OrNull(s.MedianScore)},
+          {"precise_score", OrNull(s.PreciseScore)},
+          {"precise_score_interval", interval},
+          {"valid", OrNull(s.Valid)},
+          {"invalid_reasons", s.InvalidReasons}};
+}
+
+void PrintListText(std::ostream& out, const std::string& path,
+                   const std::vector<TStoredSeries>& list) {
+  out << "kolmira-bench history: " << list.size() << (list.size() == 1 ? " series" : " series")
+      << " in " << App::Printable(path) << (list.empty() ? "\n" : ", newest first\n");
+  if (list.empty()) return;
+  std::vector<TRow> rows{
+      {"id", "time", "label", "machine", "runs", "score", "95 % interval", "valid", "uuid"}};
+  for (const TStoredSeries& series : list) rows.push_back(Row(series));
+  out << '\n';
+  PrintTable(out, rows);
+  out << "\nscore: the median of the runs' scores; 95 % interval: of the precise score "
+         "(see history show ID).\n";
+}
+
+void PrintListJson(std::ostream& out, const std::string& path,
+                   const std::vector<TStoredSeries>& list) {
+  json series = json::array();
+  for (const TStoredSeries& each : list) series.push_back(SeriesJson(each));
+  const json document{{"program", "kolmira-bench"}, {"store", path}, {"series", series}};
+  out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+void PrintShowHeader(std::ostream& out, const TStoredSeries& series) {
+  const auto line = [&out](const char* name, const std::string& value) {
+    out << "  " << name << std::string(16 - std::string(name).size(), ' ') << value << '\n';
+  };
+  out << "Series " << series.Id << " of the history\n";
+  line("uuid", series.Uuid);
+  line("label", series.Label ? App::Printable(*series.Label) : "-");
+  line("machine key", series.Summary.MachineKey ? *series.Summary.MachineKey : "-");
+  line("stored", series.StoredUtc);
+  std::string command;
+  for (const std::string& argument : series.CommandLine) {
+    command += (command.empty() ? "" : " ") + App::Printable(argument);
+  }
+  line("command", command.empty() ? "- (imported)" : command);
+  out << '\n';
+}
+
+void PrintCsvHeader(std::ostream& out) {
+  out << "series,uuid,time_utc,label,machine_key,series_valid";
+  for (const char* key :
+       {Key::kRun, Key::kScore, Key::kPreciseScore, Key::kElapsedTicksMs, Key::kElapsedUs}) {
+    out << ',' << key;
+  }
+  for (std::size_t p = 0; p < Unit1::kTimedPhaseCount; ++p) {
+    out << ',' << Unit1::kRunPhases[p].Name << "_us";
+  }
+  out << ',' << Key::kValid << '\n';
+}
+
+void PrintCsvRuns(std::ostream& out, const TStoredSeries& series, const json& result) {
+  const std::string head =
+      std::to_string(series.Id) + ',' + series.Uuid + ',' + CsvField(series.TimeUtc) + ',' +
+      (series.Label ? CsvField(*series.Label) : "") + ',' + series.Summary.MachineKey.value_or("") +
+      ',' + CsvValue(OrNull(series.Summary.Valid));
+  for (const json& run : result.at(Key::kRuns)) {
+    out << head;
+    for (const char* key :
+         {Key::kRun, Key::kScore, Key::kPreciseScore, Key::kElapsedTicksMs, Key::kElapsedUs}) {
+      out << ',' << CsvValue(Field(run, key));
+    }
+    const json& phases = Field(run, Key::kPhasesUs);
+    for (std::size_t p = 0; p < Unit1::kTimedPhaseCount; ++p) {
+      out << ',' << (phases.is_object() ? CsvValue(Field(phases, Unit1::kRunPhases[p].Name)) : "");
+    }
+    out << ',' << CsvValue(Field(run, Key::kValid)) << '\n';
+  }
+}
+
+}  // namespace History

@@ -1,0 +1,30 @@
+// How the history commands print stored series: a table for people, JSON
+// for scripts, CSV for spreadsheets.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/history/Store.h"
+
+namespace History {
+
+// A stored series' own fields (without its result) as JSON.
+nlohmann::json SeriesJson(const TStoredSeries& series);
+
+void PrintListText(std::ostream& out, const std::string& path,
+                   const std::vector<TStoredSeries>& list);
+void PrintListJson(std::ostream& out, const std::string& path,
+                   const std::vector<TStoredSeries>& list);
+
+// The lines above a shown series' report: its id, UUID, label, machine
+// key, when it was stored and by what command.
+void PrintShowHeader(std::ostream& out, const TStoredSeries& series);
+
+// The CSV export's header line, and one line per run of `result`.
+void PrintCsvHeader(std::ostream& out);
+void PrintCsvRuns(std::ostream& out, const TStoredSeries& series, const nlohmann::json& result);
+
+}  // namespace History

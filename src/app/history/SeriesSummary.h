@@ -1,0 +1,32 @@
+// The figures of a series that the store keeps beside it for listing
+// without reading its runs: the median score, the precise score with its
+// 95 % interval, the validity and its reasons, and the machine key.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace History {
+
+struct TSeriesSummary {
+  std::int64_t Runs = 0;
+  std::optional<std::int64_t>
+      MedianScore;  // the window's score, truncated, as the runner prints it
+  std::optional<double> PreciseScore;
+  std::optional<double> IntervalLow;  // the precise score's 95 % interval
+  std::optional<double> IntervalHigh;
+  std::optional<bool> Valid;  // none: the result was never judged (the floor's)
+  nlohmann::json InvalidReasons = nlohmann::json::array();
+  std::optional<std::string> MachineKey;
+  std::optional<std::string> TimeUtc;  // when the runs started, as the result says
+};
+
+// The summary of a result that has a "runs" array. The interval is the
+// runner's when the result records one, else the median's block-bootstrap
+// interval over the runs' microsecond times (from 3 runs), as the runner
+// would have given it.
+TSeriesSummary SummaryOf(const nlohmann::json& result);
+
+}  // namespace History

@@ -1,0 +1,41 @@
+#include "app/runner/HistoryAppend.h"
+
+#include <cstdio>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/history/Store.h"
+#include "app/io/Printable.h"
+#include "app/result/SeriesJson.h"
+
+namespace Runner {
+
+bool AppendToHistory(const THistoryOptions& options, const Model::TSeries& series) {
+  if (!options.Enabled) return true;
+  const std::string path = options.Path.empty() ? History::DefaultStorePath() : options.Path;
+  if (path.empty()) {
+    std::fprintf(stderr,
+                 "kolmira-bench: the series is not stored: neither XDG_DATA_HOME nor HOME names "
+                 "a directory for the history (give --history PATH or --no-history)\n");
+    return false;
+  }
+  try {
+    // The very object --json prints, so a result file of this series and
+    // the stored series are one and the same.
+    std::ostringstream json;
+    Model::PrintJson(json, series);
+    History::TStore store(path, History::TAccess::Append);
+    store.Append({.Result = nlohmann::json::parse(json.str()),
+                  .Label = options.Label,
+                  .CommandLine = options.CommandLine,
+                  .Uuid = std::nullopt});
+    return true;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kolmira-bench: history %s: %s; the series is not stored\n",
+                 App::Printable(path).c_str(), error.what());
+    return false;
+  }
+}
+
+}  // namespace Runner

@@ -1,0 +1,167 @@
+// The results history's page in real headless Chromium: its charts are
+// drawn (chart colours in the screenshot, the expected elements in the DOM
+// the browser built), text from outside stays text, and the browser says
+// nothing about the page. A control run shows each of these checks fails
+// on a page that breaks it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Browser.h"
+#include "app/history/HistoryPage.h"
+
+namespace {
+
+using namespace BrowserTest;
+
+// The page's point fill, band fill and step colour (HistoryPage.cpp).
+const std::vector<TRgb> kChartColours{{0x1f, 0x5f, 0xa8}, {0xbc, 0xd4, 0xee}, {0xc0, 0x39, 0x2b}};
+
+const std::string kHostile =
+    "</title></circle></svg><script>console.error(\"not escaped\")</script><img src=x>\x1b[31m";
+
+// Run-to-run scatter of about 1 %, the same on every run.
+double Jitter(std::size_t i) {
+  constexpr double kOffsets[] = {0, 0.008, -0.006, 0.003, -0.009, 0.005, -0.002};
+  return 1 + kOffsets[i % 7];
+}
+
+History::TPageValue Value(double level, std::size_t i) {
+  const double median = level * Jitter(i);
+  return {median, median * 0.99, median * 1.01};
+}
+
+// Machine A: 30 series, the score 20 % up and ellipses 20 % faster from
+// #16, #8 and #23 invalid, labels from #11 and #21 (the second hostile), a
+// kernel change at #13. Machine B: 8 plain series.
+History::TPageInput Fixture() {
+  History::TPageInput input;
+  input.Generated = "2026-12-19T04:00:00Z";
+  input.PhaseNames = {"ellipses", "rectangles", "lines", "tour"};
+  History::TPageMachine a;
+  a.Key = "a1b2c3" + kHostile;
+  a.Environment = {{"cpu", "Example CPU, 8"}, {"window manager", kHostile}};
+  for (std::size_t i = 0; i < 30; ++i) {
+    History::TPageSeries s;
+    s.Id = "series-a-" + std::to_string(i);
+    s.Time = "2026-12-" + std::to_string(10 + i % 9) + "T10:00:00Z";
+    s.Label = i < 10 ? "" : i < 20 ? "driver 1.0" : kHostile;
+    s.Valid = i != 7 && i != 22;
+    if (!s.Valid) s.Reasons = {kHostile};
+    s.Runs = 10;
+    const bool after = i >= 15;
+    s.Score = Value(after ? 1200 : 1000, i);
+    s.Phases = {Value(after ? 250 : 300, i), Value(280, i + 3), Value(240, i + 1),
+                Value(120, i + 5)};
+    a.Series.push_back(s);
+  }
+  a.Changes = {{12, {{"kernel", "6.1.0-27", kHostile}}}};
+  History::TPageMachine b;
+  b.Key = "d4e5f6";
+  for (std::size_t i = 0; i < 8; ++i) {
+    History::TPageSeries s;
+    s.Id = "series-b-" + std::to_string(i);
+    s.Time = "2026-12-0" + std::to_string(1 + i) + "T09:00:00Z";
+    s.Runs = 5;
+    s.Score = Value(900, i);
+    s.Phases = {Value(330, i), Value(300, i), Value(260, i), Value(130, i)};
+    b.Series.push_back(s);
+  }
+  input.Machines = {a, b};
+  return input;
+}
+
+// The chart elements of the DOM, one string each.
+std::vector<std::string> Charts(const std::string& dom) {
+  std::vector<std::string> charts;
+  for (std::size_t at = dom.find("<svg class=\"chart\""); at != std::string::npos;
+       at = dom.find("<svg class=\"chart\"", at + 1))
+    charts.push_back(dom.substr(at, dom.find("</svg>", at) - at));
+  return charts;
+}
+
+struct TExpectedChart {
+  std::size_t Filled, Hollow, Steps, Changes, Tags;
+};
+
+class HistoryPageBrowser : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto chromium = FindChromium();
+    if (!chromium)
+      GTEST_SKIP() << "chromium is not installed (Debian package chromium): the history page "
+                      "is not checked in a browser";
+    Chromium_ = *chromium;
+  }
+
+  TBrowserRun Open(const std::string& html, int height) {
+    const std::string page = Dir_.Path() + "/page.html";
+    std::ofstream(page, std::ios::binary) << html;
+    return OpenPage(Chromium_, page, Dir_.Path(), 1100, height);
+  }
+
+  std::string Chromium_;
+  TTempDir Dir_;
+};
+
+TEST_F(HistoryPageBrowser, DrawsEveryChartAndLogsNothing) {
+  const std::string page = Dir_.Path() + "/history.html";
+  History::WriteHistoryPage(page, Fixture());
+  const TBrowserRun run = OpenPage(Chromium_, page, Dir_.Path(), 1100, 2000);
+  ASSERT_EQ(run.Status, 0) << run.Log;
+  EXPECT_EQ(run.PageMessages, std::vector<std::string>{});
+
+  // Machine A's score, then its four phases (only ellipses has the step;
+  // only the score shows the labels), then machine B's five charts.
+  const std::vector<TExpectedChart> expected{
+      {28, 2, 1, 1, 2}, {28, 2, 1, 1, 0}, {28, 2, 0, 1, 0}, {28, 2, 0, 1, 0}, {28, 2, 0, 1, 0},
+      {8, 0, 0, 0, 0},  {8, 0, 0, 0, 0},  {8, 0, 0, 0, 0},  {8, 0, 0, 0, 0},  {8, 0, 0, 0, 0}};
+  const std::vector<std::string> charts = Charts(run.Dom);
+  ASSERT_EQ(charts.size(), expected.size()) << run.Dom.substr(0, 2000);
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    SCOPED_TRACE("chart " + std::to_string(i + 1));
+    EXPECT_EQ(Occurrences(charts[i], "<circle class=\"pt\""), expected[i].Filled);
+    EXPECT_EQ(Occurrences(charts[i], "<circle class=\"pt hollow\""), expected[i].Hollow);
+    EXPECT_EQ(Occurrences(charts[i], "<g class=\"step\""), expected[i].Steps);
+    EXPECT_EQ(Occurrences(charts[i], "<g class=\"env\""), expected[i].Changes);
+    EXPECT_EQ(Occurrences(charts[i], "<g class=\"tag\""), expected[i].Tags);
+  }
+  EXPECT_NE(charts[0].find("+20.0 %"), std::string::npos) << "the score's step, labelled";
+  EXPECT_NE(charts[1].find("-16.7 %"), std::string::npos) << "ellipses' step, labelled";
+  // One table row per series (each with its id's cell), a link to each
+  // machine key; the hostile texts stayed text.
+  EXPECT_EQ(Occurrences(run.Dom, "<td>series-a-"), 30u);
+  EXPECT_EQ(Occurrences(run.Dom, "<td>series-b-"), 8u);
+  EXPECT_EQ(Occurrences(run.Dom, "<a href=\"#machine-"), 2u);
+  EXPECT_EQ(Occurrences(run.Dom, "<tr class=\"invalid\""), 2u);
+  EXPECT_EQ(Occurrences(run.Dom, "<script"), 0u);
+  EXPECT_EQ(Occurrences(run.Dom, "<img"), 0u);
+  EXPECT_NE(run.Dom.find("&lt;script&gt;console.error"), std::string::npos);
+  EXPECT_NE(run.Dom.find("\\x1b[31m"), std::string::npos);
+
+  const std::vector<std::size_t> pixels = CountColours(run.Screenshot, kChartColours);
+  EXPECT_GT(pixels[0], 1000u) << "points";
+  EXPECT_GT(pixels[1], 20000u) << "interval bands";
+  EXPECT_GT(pixels[2], 50u) << "steps";
+}
+
+// The checks above on pages that break them: each one must see it.
+TEST_F(HistoryPageBrowser, ChecksSeeABlankPageAFetchAndAScript) {
+  const TBrowserRun blank = Open("<!DOCTYPE html><title>x</title><p>no charts</p>", 600);
+  ASSERT_EQ(blank.Status, 0) << blank.Log;
+  EXPECT_EQ(blank.PageMessages, std::vector<std::string>{});
+  EXPECT_EQ(Charts(blank.Dom).size(), 0u);
+  EXPECT_EQ(CountColours(blank.Screenshot, kChartColours), std::vector<std::size_t>(3, 0));
+
+  std::string fetching = History::HistoryPageHtml(Fixture());
+  fetching.replace(fetching.find("<body>"), 6, "<body><img src=\"http://127.0.0.1:9/x.png\">");
+  EXPECT_EQ(Open(fetching, 600).PageMessages.size(), 1u) << "the fetch the policy blocked";
+
+  const TBrowserRun script =
+      Open("<!DOCTYPE html><title>x</title><script>console.error('x')</script>", 600);
+  EXPECT_EQ(script.PageMessages.size(), 1u) << script.Log;
+}
+
+}  // namespace

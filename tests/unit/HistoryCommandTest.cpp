@@ -1,0 +1,180 @@
+// `kolmira-bench history` and its commands on a store of the test's own:
+// import stores a file once, export --json gives every field of each file
+// back, show prints a series as the runner did, and every fault ends with
+// one line naming what is wrong.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "HistoryFixture.h"
+#include "app/history/HistoryCommand.h"
+#include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
+
+namespace {
+
+using HistoryTest::FullReport;
+using HistoryTest::FullResult;
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+struct Output {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+class HistoryCommand : public ::testing::Test {
+ protected:
+  Output Run(std::vector<std::string> arguments, bool withStore = true) {
+    arguments.insert(arguments.begin(), "history");
+    if (withStore) {
+      arguments.push_back("--history");
+      arguments.push_back(Store);
+    }
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
+                                    [](std::ostream& text, const json& result) {
+                                      Model::PrintText(text, result.get<Model::TSeries>());
+                                    });
+    return {status, out.str(), err.str()};
+  }
+
+  std::string Write(const std::string& name, const json& result) {
+    const std::string path = Dir.File(name);
+    std::ofstream(path) << result.dump(2);
+    return path;
+  }
+
+  HistoryTest::TempDir Dir;
+  std::string Store = Dir.File("history.db");
+};
+
+TEST_F(HistoryCommand, ImportsAFileOnceAndExportsEveryFieldOfItBack) {
+  json old = FullResult("2026-12-01T00:00:00Z");
+  old.erase("environment");  // as older versions wrote them
+  old.erase("precision");
+  old.erase("noise");
+  const std::vector<json> results{FullResult(), old};
+  const std::string a = Write("a.json", results[0]);
+  const std::string b = Write("b.json", results[1]);
+  Output imported = Run({"import", a, b});
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_THAT(imported.Out, HasSubstr(a + ": stored as series 1"));
+  Output again = Run({"import", a});
+  EXPECT_THAT(again.Out, HasSubstr(a + ": stored already as series 1"));
+
+  const Output exported = Run({"export", "--json"});
+  ASSERT_EQ(exported.Status, 0) << exported.Err;
+  const json document = json::parse(exported.Out);
+  ASSERT_EQ(document.at("series").size(), 2U);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(document.at("series")[i].at("result"), results[i]) << "file " << i;
+  }
+  // An export imported into another store keeps each series' UUID, so it
+  // merges with what is there.
+  const std::string file = Write("export.json", document);
+  Store = Dir.File("other.db");
+  ASSERT_EQ(Run({"import", file}).Status, 0);
+  ASSERT_EQ(Run({"import", a}).Status, 0);
+  const json list = json::parse(Run({"--json"}).Out);
+  std::set<std::string> exportedIds;
+  std::set<std::string> storedIds;
+  for (const json& series : document.at("series")) exportedIds.insert(series.at("uuid"));
+  for (const json& series : list.at("series")) storedIds.insert(series.at("uuid"));
+  EXPECT_EQ(storedIds, exportedIds);
+}
+
+TEST_F(HistoryCommand, AResultThatNamesItselfKeepsItsIdAndLabel) {
+  Model::TSeries series = FullReport();
+  series.Id = "0b6e4a52-93c1-4d0e-9f5a-2a3c4e5f6a7b";
+  series.Label = "mesa 24";
+  const std::string file = Write("named.json", HistoryTest::ResultOf(series));
+  ASSERT_EQ(Run({"import", file}).Status, 0);
+  const json listed = json::parse(Run({"--json"}).Out).at("series").at(0);
+  EXPECT_EQ(listed.at("uuid"), series.Id);
+  EXPECT_EQ(listed.at("label"), "mesa 24");
+  // Its id is the series: the same id again is not stored twice.
+  series.WarmupRuns = 9;
+  EXPECT_THAT(Run({"import", Write("again.json", HistoryTest::ResultOf(series))}).Out,
+              HasSubstr("stored already as series 1"));
+}
+
+TEST_F(HistoryCommand, ShowPrintsASeriesAsTheRunnerReportedIt) {
+  const Model::TSeries report = FullReport();
+  ASSERT_EQ(Run({"import", "--label", "driver 2", Write("a.json", FullResult())}).Status, 0);
+  const Output json = Run({"show", "latest", "--json"});
+  EXPECT_EQ(json.Out, HistoryTest::ResultOf(report).dump(2) + "\n");
+  std::ostringstream runner;
+  Model::PrintText(runner, report);
+  const Output text = Run({"show", "1"});
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  EXPECT_THAT(text.Out, HasSubstr("  label           driver 2\n"));
+  EXPECT_THAT(text.Out, ::testing::EndsWith("\n\n" + runner.str()));
+}
+
+TEST_F(HistoryCommand, ListsTheSeriesNewestFirstInATableOrJson) {
+  for (const char* time : {"2026-12-01T00:00:00Z", "2026-12-02T00:00:00Z"}) {
+    ASSERT_EQ(Run({"import", Write(std::string(time) + ".json", FullResult(time))}).Status, 0);
+  }
+  const Output table = Run({});
+  ASSERT_EQ(table.Status, 0) << table.Err;
+  const auto second = table.Out.find("\n    2  2026-12-02T00:00:00Z  -");
+  const auto first = table.Out.find("\n    1  2026-12-01T00:00:00Z  -");
+  EXPECT_TRUE(second != std::string::npos && first != std::string::npos && second < first)
+      << table.Out;
+  EXPECT_THAT(table.Out, HasSubstr("2214976 .. 2478378  no"));
+  const json list = json::parse(Run({"--json", "--since", "2026-12-02"}).Out);
+  ASSERT_EQ(list.at("series").size(), 1U);
+  EXPECT_EQ(list.at("series")[0].at("id"), 2);
+  EXPECT_EQ(list.at("series")[0].at("valid"), false);
+}
+
+TEST_F(HistoryCommand, ExportsOneCsvLinePerRun) {
+  ASSERT_EQ(Run({"import", "--label", "a, \"b\"", Write("a.json", FullResult())}).Status, 0);
+  const Output csv = Run({"export", "--csv"});
+  ASSERT_EQ(csv.Status, 0) << csv.Err;
+  std::istringstream lines(csv.Out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 4U);
+  EXPECT_EQ(rows[0],
+            "series,uuid,time_utc,label,machine_key,series_valid,run,score,precise_score,"
+            "elapsed_ticks_ms,elapsed_us,preparation_us,ellipses_us,rectangles_us,lines_us,"
+            "tour_us,valid");
+  EXPECT_THAT(rows[2], HasSubstr(",\"a, \"\"b\"\"\","));
+  EXPECT_THAT(rows[2], ::testing::EndsWith(",41400,105,106,107,108,109,false"));
+}
+
+TEST_F(HistoryCommand, EachFaultEndsWithOneLineNamingIt) {
+  const std::string bad = Dir.File("bad.json");
+  std::ofstream(bad) << "{\"program\": ";
+  const std::string good = Write("good.json", FullResult());
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string Line;
+  };
+  for (const auto& [arguments, status, line] : std::vector<Case>{
+           {{}, 1, "kolmira-bench history: " + Store + ": does not exist"},
+           {{"show"}, 2, "ID is required"},
+           {{"--since", "yesterday"}, 2, "\"yesterday\" is not a time"},
+           {{"export", "--json", "--csv"}, 2, "excludes"},
+           {{"import", bad, good}, 1, "kolmira-bench history import: " + bad + ": not JSON"},
+           {{"show", "9"}, 1, "kolmira-bench history: " + Store + ": has no series \"9\""},
+       }) {
+    const Output output = Run(arguments);
+    EXPECT_EQ(output.Status, status) << output.Err;
+    EXPECT_THAT(output.Err, HasSubstr(line));
+    EXPECT_EQ(std::count(output.Err.begin(), output.Err.end(), '\n'), 1) << output.Err;
+  }
+  // The good file after the bad one was imported all the same.
+  EXPECT_EQ(json::parse(Run({"--json"}).Out).at("series").size(), 1U);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Results and stores for the history's tests: a runner's report with every
+// field set, as the JSON object --json prints, and a private directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "app/result/SeriesJson.h"
+#include "bench/Score.h"
+
+namespace HistoryTest {
+
+// Three runs (the second not valid), the environment, the precision and the
+// noise: everything the runner reports.
+inline Model::TSeries FullReport(const std::string& time = "2026-12-18T17:40:00Z") {
+  Model::TSeries report;
+  report.Version = "1.0.0";
+  report.Display = ":5";
+  report.WarmupRuns = 2;
+  report.ValidityChecked = true;
+  std::int64_t phase = 100;
+  for (const auto& [ticks, us] : {std::pair{37U, 37000}, {41U, 41400}, {40U, 40100}}) {
+    Model::TRunRecord run;
+    run.ElapsedTicks = ticks;
+    run.ElapsedUs = us;
+    run.Score = Bench::ScoreFor(ticks);
+    for (auto& p : run.Phases) p.Us = phase++;
+    report.Runs.push_back(run);
+  }
+  report.Runs[1].InvalidReasons = {"1 X protocol error occurred"};
+  report.InvalidReasons = {"X protocol errors occurred in run 2 (1 in all)"};
+  report.Environment = Model::TEnvironment{"The X.Org Foundation",
+                                           12101007,
+                                           1280,
+                                           1024,
+                                           24,
+                                           "Openbox",
+                                           96,
+                                           "Ume P Gothic",
+                                           "/usr/share/fonts/ume.ttf",
+                                           "AMD EPYC",
+                                           16,
+                                           "Linux 6.1.0 x86_64",
+                                           time};
+  Model::TPrecision& precision = report.Precision.emplace();
+  precision.GoalPercent = 2;
+  precision.MaxSeconds = 60;
+  precision.WarmupAutomatic = true;
+  precision.Runs = 3;
+  precision.Seconds = 1.5;
+  precision.Stop = Model::TStop::Time;
+  precision.MedianUs = 40100;
+  precision.IntervalUs = Model::TInterval{37000, 41400};
+  precision.ReachedPercent = 7.7;
+  Model::TNoise& noise = report.Noise.emplace();
+  noise.LoadBefore = Model::TLoadAverage{1.5, 1, 0.5};
+  noise.LoadAfter = Model::TLoadAverage{2, 1, 0.5};
+  noise.Governor = "performance";
+  noise.Boost = "off";
+  noise.CpuCount = 16;
+  noise.OthersPercent = 12.5;
+  noise.ServerPid = 4242;
+  noise.VariationPercent = 4.5;
+  noise.TrendPercent = -1.25;
+  noise.Warning = "noise limits the precision (...)";
+  return report;
+}
+
+inline nlohmann::json ResultOf(const Model::TSeries& report) {
+  std::ostringstream out;
+  Model::PrintJson(out, report);
+  return nlohmann::json::parse(out.str());
+}
+
+inline nlohmann::json FullResult(const std::string& time = "2026-12-18T17:40:00Z") {
+  return ResultOf(FullReport(time));
+}
+
+// A private directory, removed with what it holds.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolmira-history-XXXXXX");
+    const char* made = mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    Path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] std::string File(const std::string& name) const { return Path_ + "/" + name; }
+
+ private:
+  std::string Path_;
+};
+
+}  // namespace HistoryTest

@@ -100,7 +100,7 @@ RULES = [
 INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*([<"])([^>"]+)[>"]')
 # An include whose header a macro names cannot be checked.
 COMPUTED_INCLUDE = re.compile(r"^\s*#\s*include(?:_next)?\b\s*[A-Za-z_]")
-SOURCE_ENDINGS = (".cpp", ".cc", ".h", ".hpp")
+SOURCE_ENDINGS = (".cpp", ".cc", ".h", ".hpp", ".def")
 
 
 def rule_for(path):

@@ -138,7 +138,10 @@ int main(int argc, char** argv) {
     }
   }
   auto system = sys::x11::OpenX11System(
-      nullptr, {.ExitStatus = 1, .Message = "kolmira-moves: lost the connection to the X server"});
+      nullptr, {.ExitStatus = 1, .Message = "kolmira-moves: lost the connection to the X server"},
+      [](const sys::x11::ProtocolError& error) {
+        std::fprintf(stderr, "kolmira-moves: %s\n", error.Describe().c_str());
+      });
   Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) return 1;
 

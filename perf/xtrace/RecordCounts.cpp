@@ -8,6 +8,7 @@
 #include "app/runner/RunMeter.h"
 #include "kcl/TApplication.h"
 #include "system/record/RecordingSystem.h"
+#include "system/record/ScriptedProbe.h"
 #include "ui/ProgramResources.h"
 #include "ui/Unit1.h"
 
@@ -31,7 +32,8 @@ std::size_t CountOf(const std::vector<rec::Call>& calls) {
 
 int main() {
   rec::RecordingSystem fake;
-  Runner::TRunMeter meter(fake);
+  rec::ScriptedProbe probe;  // a healthy backend, the window uncovered
+  Runner::TRunMeter meter(fake, probe);
   {
     kcl::TApplication application(meter, EmbeddedResources());
     application.SetTitle("Kolmira");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kcl/TApplication.h"
-#include "system/System.h"
+#include "system/Probe.h"
 #include "ui/Unit1.h"
 
 namespace App {
@@ -22,8 +22,9 @@ struct TServerLossEnd {
 };
 
 // The X11 backend on $DISPLAY, or null after one line on standard error
-// naming the display and what was wrong.
-std::unique_ptr<sys::System> OpenDisplay(const char* program, const TServerLossEnd& end);
+// naming the display and what was wrong. The class library gets it as the
+// System; a measuring harness reads it as the Probe.
+std::unique_ptr<sys::ProbedSystem> OpenDisplay(const char* program, const TServerLossEnd& end);
 
 // The application and its main window (Unit1::Test), built and not yet
 // shown; the window belongs to the application.
@@ -34,7 +35,7 @@ struct TStarted {
 
 // The program started on `system`, or an empty Application after the
 // start-up error was reported (standard error, and a box when the display
-// works).
+// works). Characters its fonts lack are named on standard error, once each.
 TStarted StartApplication(sys::System& system, const char* program);
 
 // $DISPLAY in quotes, as the programs' messages name the display.

@@ -45,6 +45,15 @@ void TApplication::SetTitle(const std::string& title) {
   System_.SetWindowText(Handle_, Title_);
 }
 
+void TApplication::NoteMissingGlyphs(const std::vector<sys::MissingGlyph>& missing) {
+  if (!OnMissingGlyphs) return;
+  std::vector<sys::MissingGlyph> news;
+  for (const sys::MissingGlyph& glyph : missing) {
+    if (ToldGlyphs_.insert(glyph.Character).second) news.push_back(glyph);
+  }
+  if (!news.empty()) OnMissingGlyphs(news);
+}
+
 void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget) {
   if (MainForm_ == nullptr) MainForm_ = form.get();
   Forms_.push_back({std::move(form), std::move(forget)});

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,14 @@ class TApplication {
   // window, which names the program to the desktop). The program has lost
   // what it shows; a modal box's loop ends too.
   [[nodiscard]] bool WindowLost() const { return WindowLost_; }
+
+  // Told of the characters a form shows that no installed font has, as the
+  // system's glyph check finds them when each form is made, each character
+  // once in the application's life; the program says so to the user. While
+  // unset, nothing is said and nothing counts as told.
+  std::function<void(const std::vector<sys::MissingGlyph>&)> OnMissingGlyphs;
+  // Hands the characters in `missing` not told before to OnMissingGlyphs.
+  void NoteMissingGlyphs(const std::vector<sys::MissingGlyph>& missing);
 
   // Shows the error report box for `error`: its message and a full stop.
   void HandleException(const std::exception& error);
@@ -142,6 +151,7 @@ class TApplication {
   TForm* MainForm_ = nullptr;
   TForm* ModalForm_ = nullptr;
   std::map<sys::WindowId, TWinControl*> Windows_;
+  std::set<std::string> ToldGlyphs_;  // characters OnMissingGlyphs was told of
   bool Terminated_ = false;
   bool WindowLost_ = false;
 };

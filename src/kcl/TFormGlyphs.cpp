@@ -1,8 +1,9 @@
-// The texts a form shows, handed to the system once the form is made, so
-// that a machine without a font for them says so instead of showing empty
-// boxes silently.
+// The texts a form shows, handed to the system's glyph check once the form is
+// made, and what it finds to the application, so that a machine without a
+// font for them says so instead of showing empty boxes silently.
 #include <vector>
 
+#include "kcl/TApplication.h"
 #include "kcl/TControl.h"
 #include "kcl/TForm.h"
 
@@ -15,7 +16,7 @@ void TForm::CheckGlyphs() {
     if (control == nullptr || control->Caption().empty()) continue;
     texts.push_back({control->Font.AsLogFont(), control->Caption()});
   }
-  if (!texts.empty()) System().CheckGlyphs(texts);
+  if (!texts.empty()) Application().NoteMissingGlyphs(System().CheckGlyphs(texts));
 }
 
 }  // namespace kcl

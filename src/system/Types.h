@@ -85,6 +85,14 @@ struct FontText {
   auto operator<=>(const FontText&) const = default;
 };
 
+// A character that no installed font can show, and the face that stands in
+// for the text it is in (empty when fontconfig does not name it).
+struct MissingGlyph {
+  std::string Character;  // one character, UTF-8
+  std::string Face;
+  auto operator<=>(const MissingGlyph&) const = default;
+};
+
 struct FontMetrics {
   int Height = 0;    // the cell height: what the text extent reports as cy
   int Ascent = 0;    // baseline distance below the cell's top

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "system/record/NullSystem.h"
@@ -86,6 +88,73 @@ TEST_F(RecordingSystemTest, DescribesCallsReadablyInGtestFailures) {
   const std::string printed =
       testing::PrintToString(std::vector<Call>{SelectBrush{DcId{1}, BrushId::Stock}});
   EXPECT_NE(printed.find("SelectBrush(dc1, stock)"), std::string::npos) << printed;
+}
+
+// Every call's description, made from the list of calls: each field in
+// its place and form (a colour in hex, a handle by name, the answer after
+// the arrow). The table has a row for every kind of call.
+TEST(CallDescription, EveryCallReadsLikeItsCall) {
+  TopWindowParams dialog{
+      WindowKind::ModalDialog, WindowId{2}, "Cap\"\n\x01", {3, 4}, {5, 6}, 0x123456, false};
+  const std::pair<Call, const char*> cases[] = {
+      {GetScreenPixelsPerInch{96}, "GetScreenPixelsPerInch() -> 96"},
+      {GetScreenSize{{1024, 768}}, "GetScreenSize() -> 1024x768"},
+      {GetSysColor{SysColor::BtnFace, 0xF0F0F0}, "GetSysColor(BtnFace) -> 0xF0F0F0"},
+      {CreateAppWindow{"Kolmira", WindowId{1}}, "CreateAppWindow(\"Kolmira\") -> win1"},
+      {CreateTopWindow{dialog, WindowId{3}},
+       "CreateTopWindow({ModalDialog, owner win2, \"Cap\\\"\\n\\x01\", (3, 4), 5x6, 0x123456, no "
+       "minimize box}) -> win3"},
+      {CreateChildWindow{WindowId{3}, {1, 2, 3, 4}, 0xFF, WindowId{4}},
+       "CreateChildWindow(win3, {1, 2, 3, 4}, 0x0000FF) -> win4"},
+      {DestroyWindow{WindowId{4}}, "DestroyWindow(win4)"},
+      {SetWindowText{WindowId{1}, R"(t\x)"}, R"(SetWindowText(win1, "t\\x"))"},
+      {SetWindowIcon{WindowId{1}, IconId::None}, "SetWindowIcon(win1, none)"},
+      {SetWindowBackground{WindowId{2}, 0xABCDEF}, "SetWindowBackground(win2, 0xABCDEF)"},
+      {ShowWindow{WindowId{2}, ShowCmd::Minimize}, "ShowWindow(win2, Minimize)"},
+      {SetForegroundWindow{WindowId{2}}, "SetForegroundWindow(win2)"},
+      {SetWindowPos{WindowId{2}, {-1, 5}}, "SetWindowPos(win2, (-1, 5))"},
+      {SetClientSize{WindowId{2}, {600, 400}}, "SetClientSize(win2, 600x400)"},
+      {MoveChildWindow{WindowId{3}, {}}, "MoveChildWindow(win3, {0, 0, 0, 0})"},
+      {LoadIcon{"MAINICON", 1234, IconId{1}}, "LoadIcon(\"MAINICON\", 1234) -> icon1"},
+      {DestroyIcon{IconId{1}}, "DestroyIcon(icon1)"},
+      {PeekEvent{}, "PeekEvent() -> no event"},
+      {WaitEvent{}, "WaitEvent()"},
+      {GetDC{WindowId{2}, DcId{1}}, "GetDC(win2) -> dc1"},
+      {ReleaseDC{WindowId{2}, DcId{1}}, "ReleaseDC(win2, dc1)"},
+      {SetClipRects{DcId{1}, {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+       "SetClipRects(dc1, [{1, 2, 3, 4}, {5, 6, 7, 8}])"},
+      {CreatePen{LogPen{PenStyle::Solid, 2, 0xFF}, PenId{2}},
+       "CreatePen({Solid, 2, 0x0000FF}) -> pen2"},
+      {CreateBrush{LogBrush{BrushStyle::Clear, 0}, BrushId{1}}, "CreateBrush({Clear}) -> brush1"},
+      {SelectPen{DcId{1}, PenId::Stock}, "SelectPen(dc1, stock)"},
+      {SelectBrush{DcId{1}, BrushId{3}}, "SelectBrush(dc1, brush3)"},
+      {DeletePen{PenId{2}}, "DeletePen(pen2)"},
+      {DeleteBrush{BrushId{2}}, "DeleteBrush(brush2)"},
+      {Ellipse{DcId{1}, 7, 2, 107, 102}, "Ellipse(dc1, 7, 2, 107, 102)"},
+      {Rectangle{DcId{1}, -1, -2, 3, 4}, "Rectangle(dc1, -1, -2, 3, 4)"},
+      {MoveTo{DcId{1}, 1, 2}, "MoveTo(dc1, 1, 2)"},
+      {LineTo{DcId{1}, 3, 4}, "LineTo(dc1, 3, 4)"},
+      {FillRect{DcId{1}, {1, 2, 3, 4}, 0x010203}, "FillRect(dc1, {1, 2, 3, 4}, 0x010203)"},
+      {CreateFont{LogFont{"ＭＳ", -16, true, true, true}, FontId{1}},
+       "CreateFont({\"ＭＳ\", -16, bold, italic, underline}) -> font1"},
+      {DeleteFont{FontId{1}}, "DeleteFont(font1)"},
+      {GetFontMetrics{FontId{1}, FontMetrics{15, 12, "Ume"}},
+       "GetFontMetrics(font1) -> {15, 12, \"Ume\"}"},
+      {GetTextExtent{FontId{1}, "ab", {16, 15}}, "GetTextExtent(font1, \"ab\") -> 16x15"},
+      {TextOut{DcId{2}, FontId{1}, 0, {4, 5}, "a\"b"},
+       R"(TextOut(dc2, font1, 0x000000, (4, 5), "a\"b"))"},
+      {CheckGlyphs{{{LogFont{"A", -16}, "字?"}}, {{"字", "Ume"}}},
+       R"(CheckGlyphs([{"A", -16} "字?"]) -> ["字" in "Ume"])"},
+      {GetTickCount{4294967295u}, "GetTickCount() -> 4294967295"},
+  };
+  std::vector<bool> covered(std::variant_size_v<Call>);
+  for (const auto& [call, text] : cases) {
+    EXPECT_EQ(Describe(call), text);
+    covered[call.index()] = true;
+  }
+  for (std::size_t i = 0; i < covered.size(); ++i) {
+    EXPECT_TRUE(covered[i]) << "no row for the call at index " << i << " of Call";
+  }
 }
 
 TEST_F(RecordingSystemTest, ReportsMisuseOfHandlesWithoutCrashing) {

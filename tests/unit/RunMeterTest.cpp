@@ -11,12 +11,13 @@
 #include "app/runner/RunMeter.h"
 #include "kcl/TApplication.h"
 #include "system/record/RecordingSystem.h"
+#include "system/record/ScriptedProbe.h"
 #include "ui/ProgramResources.h"
 #include "ui/Unit1.h"
 
 namespace {
 
-class TTroubledBackend : public sys::ForwardingSystem {
+class TTroubledBackend : public sys::ForwardingSystem, public sys::record::ScriptedProbe {
  public:
   using ForwardingSystem::ForwardingSystem;
 
@@ -32,13 +33,11 @@ class TTroubledBackend : public sys::ForwardingSystem {
     ++Ticks;
     return ForwardingSystem::GetTickCount();
   }
-  sys::Health GetHealth() override { return Health; }
   bool IsFullyVisible(sys::WindowId window) override {
     Asked.emplace_back(window, Ticks);
     return false;
   }
 
-  sys::Health Health;
   int Ticks = 0;
   std::vector<std::pair<sys::WindowId, int>> Asked;  // the window, the tick reads before
 };
@@ -46,7 +45,7 @@ class TTroubledBackend : public sys::ForwardingSystem {
 TEST(RunMeter, ARunsChecksHoldWhatWentWrongWhileItRan) {
   sys::record::RecordingSystem fake;
   TTroubledBackend backend(fake);
-  Runner::TRunMeter meter(backend);
+  Runner::TRunMeter meter(backend, backend);
   {
     kcl::TApplication application(meter, EmbeddedResources());
     application.CreateForm(Unit1::Test);
@@ -69,7 +68,7 @@ TEST(RunMeter, ARunsChecksHoldWhatWentWrongWhileItRan) {
 
 // A manager that starts in the middle of a run's drawing, as seen through
 // the health record; its name is asked of the display.
-class TChangingDesktop : public sys::ForwardingSystem {
+class TChangingDesktop : public sys::ForwardingSystem, public sys::record::ScriptedProbe {
  public:
   using ForwardingSystem::ForwardingSystem;
 
@@ -80,7 +79,6 @@ class TChangingDesktop : public sys::ForwardingSystem {
     }
     ForwardingSystem::Ellipse(dc, x1, y1, x2, y2);
   }
-  sys::Health GetHealth() override { return Health; }
   sys::DisplayInfo GetDisplayInfo() override {
     ++Asked;
     sys::DisplayInfo info;
@@ -90,7 +88,6 @@ class TChangingDesktop : public sys::ForwardingSystem {
 
   bool StartInRun = false;
   std::string Manager;
-  sys::Health Health;
   int Asked = 0;
 };
 
@@ -99,7 +96,7 @@ class TChangingDesktop : public sys::ForwardingSystem {
 TEST(RunMeter, AWindowManagerChangeMarksTheRunItHappenedIn) {
   sys::record::RecordingSystem fake;
   TChangingDesktop backend(fake);
-  Runner::TRunMeter meter(backend);
+  Runner::TRunMeter meter(backend, backend);
   {
     kcl::TApplication application(meter, EmbeddedResources());
     application.CreateForm(Unit1::Test);

@@ -119,12 +119,12 @@ class DesktopBackendTest : public ::testing::TestWithParam<DesktopCase> {
   }
 
   std::unique_ptr<testx::XServer> server_;
-  std::unique_ptr<sys::System> system_;
+  std::unique_ptr<sys::ProbedSystem> system_;
   std::unique_ptr<testx::XClient> client_;
 };
 
 TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
-  sys::System& system = *system_;
+  sys::ProbedSystem& system = *system_;
   const int errorsBefore = sys::x11::X11ProtocolErrorCount();
   sys::TopWindowParams params;
   params.Owner = system.CreateAppWindow("tour app");

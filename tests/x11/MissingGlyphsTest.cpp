@@ -3,7 +3,6 @@
 // Debian package has them.
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
 #include "LatinOnlyFonts.h"
@@ -24,15 +23,12 @@ TEST_F(ShellTest, WithoutAJapaneseFontItStartsAndNamesTheMissingCharactersOnce) 
   ASSERT_NE(main, 0u);
   EXPECT_TRUE(kolmira.Running());
 
-  const std::string errors = kolmira.Stderr();
-  ASSERT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_EQ(errors.rfind("kolmira: ", 0), 0u) << errors;
-  // The prompt's and the button's characters, and nothing DejaVu Sans has.
-  for (const char* character : {"押", "す", "べ", "し", "ス", "タ", "ー", "ト"}) {
-    EXPECT_NE(errors.find(character), std::string::npos) << character << " in: " << errors;
-  }
-  EXPECT_EQ(errors.find("↓"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("fonts-horai-umefont"), std::string::npos) << errors;
+  // The button's and the prompt's characters in the order the window shows
+  // them, each once, and nothing DejaVu Sans has (the arrow, the ©).
+  EXPECT_EQ(kolmira.Stderr(),
+            "kolmira: no installed font has the characters \"スタート押すべし\" (the best match, "
+            "DejaVu Sans, shows them as empty boxes); install the Debian package "
+            "fonts-horai-umefont\n");
 }
 
 TEST_F(ShellTest, WithTheInstalledFontsItSaysNothing) {

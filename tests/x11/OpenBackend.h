@@ -4,6 +4,7 @@
 // as the test's failure.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -11,10 +12,13 @@
 
 namespace kolmira_x11_test {
 
-inline std::unique_ptr<sys::System> OpenBackend(const std::string& display) {
+inline std::unique_ptr<sys::ProbedSystem> OpenBackend(const std::string& display) {
   return sys::x11::OpenX11System(
       display.c_str(),
-      {.ExitStatus = 1, .Message = "kolmira x11 test: lost the X server on \"" + display + "\""});
+      {.ExitStatus = 1, .Message = "kolmira x11 test: lost the X server on \"" + display + "\""},
+      [](const sys::x11::ProtocolError& error) {
+        std::fprintf(stderr, "kolmira x11 test: %s\n", error.Describe().c_str());
+      });
 }
 
 }  // namespace kolmira_x11_test

@@ -124,7 +124,7 @@ class BackendLossFixture : public ::testing::Test {
     client_.reset();
   }
   static inline std::unique_ptr<testx::XServer> server_;
-  std::unique_ptr<sys::System> system_;
+  std::unique_ptr<sys::ProbedSystem> system_;
   std::unique_ptr<testx::XClient> client_;
   int errorsBefore_ = 0;
 };
@@ -137,7 +137,7 @@ enum class Seen { FromTheEvent, FromADrawingError, FromATextError };
 class BackendLossTest : public BackendLossFixture, public ::testing::WithParamInterface<Seen> {};
 
 TEST_P(BackendLossTest, RecordsTheLossAndNamesTheWindowNoMore) {
-  sys::System& system = *system_;
+  sys::ProbedSystem& system = *system_;
   sys::TopWindowParams params;
   params.Owner = system.CreateAppWindow("lost app");
   params.Caption = "lost";

@@ -41,7 +41,7 @@ class BackendTest : public ::testing::Test {
     client_.reset();
   }
 
-  sys::System& System() { return *system_; }
+  sys::ProbedSystem& System() { return *system_; }
   testx::XClient& Client() { return *client_; }
   const std::string& DisplayName() const { return server_->Display(); }
 
@@ -90,7 +90,7 @@ class BackendTest : public ::testing::Test {
 
  private:
   static inline std::unique_ptr<testx::XServer> server_;
-  std::unique_ptr<sys::System> system_;
+  std::unique_ptr<sys::ProbedSystem> system_;
   std::unique_ptr<testx::XClient> client_;
   int errorsBefore_ = 0;
 };

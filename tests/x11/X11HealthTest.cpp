@@ -28,7 +28,7 @@ struct TConnection {
     for (int i = 0; i < count; ++i) system->MoveChildWindow(child, {0, 0, 65536, 10});
   }
 
-  std::unique_ptr<sys::System> system;
+  std::unique_ptr<sys::ProbedSystem> system;
   sys::WindowId child{};
 };
 

@@ -34,7 +34,7 @@ TEST(X11OpenTest, AFailedOpenNamesTheDisplayTried) {
   const std::string previous = saved != nullptr ? saved : "";
   unsetenv("DISPLAY");
   try {
-    sys::x11::OpenX11System(nullptr, {.ExitStatus = 1, .Message = {}});
+    sys::x11::OpenX11System(nullptr, {.ExitStatus = 1, .Message = {}}, {});
     ADD_FAILURE() << "opened a display without DISPLAY";
   } catch (const sys::SystemError& error) {
     EXPECT_TRUE(Mentions(error, "(DISPLAY is not set)"));
@@ -47,9 +47,9 @@ TEST(X11OpenTest, AFailedOpenNamesTheDisplayTried) {
 // close connection `killed` (0 or 1) and uses it. Never returns.
 [[noreturn]] void KillOneOfTwoConnections(const std::string& display, int killed) {
   std::unique_ptr<sys::System> systems[2];
-  systems[0] = sys::x11::OpenX11System(display.c_str(), {.ExitStatus = 0, .Message = {}});
+  systems[0] = sys::x11::OpenX11System(display.c_str(), {.ExitStatus = 0, .Message = {}}, {});
   systems[1] =
-      sys::x11::OpenX11System(display.c_str(), {.ExitStatus = 7, .Message = "second lost"});
+      sys::x11::OpenX11System(display.c_str(), {.ExitStatus = 7, .Message = "second lost"}, {});
   const std::string title = "killed " + std::to_string(killed);
   systems[killed]->CreateAppWindow(title);
   systems[killed]->GetTickCount();

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "system/System.h"
+#include "system/Probe.h"
 
 namespace Runner {
 
@@ -54,9 +54,10 @@ std::string IsoUtc(std::time_t time) {
   return text;
 }
 
-Model::TEnvironment ReadEnvironment(sys::System& system, sys::FontId font, std::time_t started) {
+Model::TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys::FontId font,
+                                    std::time_t started) {
   Model::TEnvironment environment;
-  const sys::DisplayInfo display = system.GetDisplayInfo();
+  const sys::DisplayInfo display = probe.GetDisplayInfo();
   environment.ServerVendor = display.ServerVendor;
   environment.ServerRelease = display.ServerRelease;
   environment.ScreenWidth = display.Screen.Width;
@@ -65,7 +66,7 @@ Model::TEnvironment ReadEnvironment(sys::System& system, sys::FontId font, std::
   environment.WindowManager = display.WindowManager;
   environment.PixelsPerInch = system.GetScreenPixelsPerInch();
   environment.FontFamily = system.GetFontMetrics(font).Face;
-  environment.FontFile = system.GetFontFile(font);
+  environment.FontFile = probe.GetFontFile(font);
   environment.CpuModel = CpuModel();
   environment.CpuCount = sysconf(_SC_NPROCESSORS_ONLN);
   environment.Kernel = KernelName();

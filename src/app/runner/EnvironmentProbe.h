@@ -12,14 +12,17 @@
 // nothing else of the system layer.
 namespace sys {
 class System;
+class Probe;
 enum class FontId : std::uint32_t;
 }  // namespace sys
 
 namespace Runner {
 
-// Reads the environment through `system` (a few round trips: not during a
-// run) for the window font `font`, the runs having started at `started`.
-Model::TEnvironment ReadEnvironment(sys::System& system, sys::FontId font, std::time_t started);
+// Reads the environment through `system` and the same backend's `probe` (a
+// few round trips: not during a run) for the window font `font`, the runs
+// having started at `started`.
+Model::TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys::FontId font,
+                                    std::time_t started);
 
 // The pieces that need no display, for tests and the report.
 std::string CpuModel();

@@ -68,7 +68,7 @@ void TRunMeter::RecordTick(const TReading& reading) {
     StartTick_ = reading;
     PhaseStartCpu_[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = ReadCpu(reading.Us);
     // The clock runs from here: this read must cost no request.
-    VisibleAtStart_ = Inner().IsFullyVisible(Window_);
+    VisibleAtStart_ = Probe_.IsFullyVisible(Window_);
   } else if (*Phase_ == Unit1::kEndTickPhase && !EndTick_) {
     EndTick_ = reading;
     EndCpu_ = ReadCpu(reading.Us);
@@ -127,16 +127,16 @@ TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
   VisibleAtStart_ = true;
   if (!Manager_) {
     Manager_ = WindowManagerName();
-    ManagerChanges_ = Inner().GetHealth().WindowManagerChanges;
+    ManagerChanges_ = Probe_.GetHealth().WindowManagerChanges;
   }
-  const sys::Health before = Inner().GetHealth();
+  const sys::Health before = Probe_.GetHealth();
   {
     const TPhaseHook hook(form, [this](Unit1::TRunPhase phase) { PhaseBegins(phase); });
     // Perform reports an error escaping the handler and returns.
     form.Application().Perform([&form] { form.Button1->Click(); });
   }
   Phase_.reset();
-  const sys::Health after = Inner().GetHealth();
+  const sys::Health after = Probe_.GetHealth();
   TRunRecord record = Timings();
   record.Checks = ChecksBetween(before, after, VisibleAtStart_);
   CheckWindowManager(after, record.Checks);
@@ -145,7 +145,7 @@ TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
 }
 
 std::string TRunMeter::WindowManagerName() {
-  const sys::DisplayInfo info = Inner().GetDisplayInfo();
+  const sys::DisplayInfo info = Probe_.GetDisplayInfo();
   Server_ = TProcessClock(info.ServerPid);
   ManagerClock_ = TProcessClock(info.ManagerPid);
   return info.WindowManager;

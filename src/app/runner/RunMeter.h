@@ -11,7 +11,7 @@
 // round trips to the timed interval (a few hundredths of a millisecond each
 // on a local server).
 //
-// Right after the start tick it asks the backend whether the window is
+// Right after the start tick it asks the probe whether the window is
 // fully visible, which costs no request (the backend answers from the
 // visibility the server last reported). The backend's health is read just
 // before and just after the handler runs, outside the timed interval; when
@@ -33,6 +33,7 @@
 #include "app/result/RunRecord.h"
 #include "app/runner/ProcessCpu.h"
 #include "system/ForwardingSystem.h"
+#include "system/Probe.h"
 #include "ui/Unit1.h"
 
 namespace Runner {
@@ -43,7 +44,9 @@ using Model::TRunRecord;
 
 class TRunMeter : public sys::ForwardingSystem {
  public:
-  using ForwardingSystem::ForwardingSystem;
+  // Forwards the class library's calls to `inner` and reads the same
+  // backend's health, visibility and manager through `probe`.
+  TRunMeter(sys::System& inner, sys::Probe& probe) : ForwardingSystem(inner), Probe_(probe) {}
 
   std::uint32_t GetTickCount() override;
 
@@ -67,6 +70,7 @@ class TRunMeter : public sys::ForwardingSystem {
   void RecordTick(const TReading& reading);
   [[nodiscard]] TRunRecord Timings() const;
 
+  sys::Probe& Probe_;
   // The phase the run is in while it is measured; none outside a run.
   std::optional<Unit1::TRunPhase> Phase_;
   sys::WindowId Window_{};

@@ -285,7 +285,7 @@ std::vector<double> ElapsedTimes(const Model::TSeries& report) {
 int Main(const TOptions& options) {
   auto display = App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = kRunFailed});
   if (display == nullptr) return kFailed;
-  Runner::TRunMeter meter(*display);
+  Runner::TRunMeter meter(*display, *display);
   const App::TStarted started = App::StartApplication(meter, "kolmira-bench");
   if (started.Application == nullptr) return kFailed;
   kcl::TApplication& application = *started.Application;
@@ -303,7 +303,7 @@ int Main(const TOptions& options) {
   report.Display = name != nullptr ? name : "";
   const std::time_t startTime = std::time(nullptr);
   // Asked before the runs, so the X server's CPU time can be told apart.
-  const int serverPid = meter.GetDisplayInfo().ServerPid;
+  const int serverPid = display->GetDisplayInfo().ServerPid;
   const Runner::TSystemSample before = Runner::SampleSystem(serverPid);
   Runner::TSeriesControl series(options.Goal, [](const std::vector<double>& times, int resamples) {
     Model::TBootstrap settings;
@@ -315,7 +315,7 @@ int Main(const TOptions& options) {
   report.WarmupRuns = series.WarmupRuns();
   report.ValidityChecked = true;
   report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
-  report.Environment = Runner::ReadEnvironment(meter, form.Font.GetHandle(), startTime);
+  report.Environment = Runner::ReadEnvironment(meter, *display, form.Font.GetHandle(), startTime);
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
   report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);

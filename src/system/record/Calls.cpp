@@ -129,11 +129,24 @@ void Put(std::ostream& os, const TopWindowParams& p) {
   os << (p.MinimizeBox ? ", minimize box}" : ", no minimize box}");
 }
 
-void Put(std::ostream& os, const std::vector<Rect>& rects) {
+void Put(std::ostream& os, const FontText& text) {
+  Put(os, text.Font);
+  os << ' ';
+  Put(os, text.Text);
+}
+
+void Put(std::ostream& os, const MissingGlyph& glyph) {
+  Put(os, glyph.Character);
+  os << " in ";
+  Put(os, glyph.Face);
+}
+
+template <class T>
+void Put(std::ostream& os, const std::vector<T>& items) {
   os << '[';
-  for (std::size_t i = 0; i < rects.size(); ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) os << ", ";
-    Put(os, rects[i]);
+    Put(os, items[i]);
   }
   os << ']';
 }
@@ -142,93 +155,57 @@ void Put(std::ostream& os, const std::optional<Event>& event) {
   os << (event ? Describe(*event) : "no event");
 }
 
-// Builds `Name(arg, arg)` and `Name(arg) -> result`.
+// Builds `Name(arg, arg)` and `Name(arg) -> result`: the name, then each
+// argument, then the result if there is one.
 class Line {
  public:
   template <class... Args>
   explicit Line(std::string_view name, const Args&... args) {
     out_ << name << '(';
     (Arg(args), ...);
-    out_ << ')';
   }
-  template <class Result>
-  std::string Returns(const Result& result) {
-    out_ << " -> ";
-    Put(out_, result);
-    return out_.str();
-  }
-  operator std::string() const { return out_.str(); }  // NOLINT: implicit on purpose
-
- private:
   template <class T>
   void Arg(const T& value) {
     if (!first_) out_ << ", ";
     first_ = false;
     Put(out_, value);
   }
+  template <class T>
+  void Result(const T& result) {
+    Close();
+    out_ << " -> ";
+    Put(out_, result);
+  }
+  operator std::string() {  // NOLINT: implicit on purpose
+    Close();
+    return out_.str();
+  }
+
+ private:
+  void Close() {
+    if (closed_) return;
+    out_ << ')';
+    closed_ = true;
+  }
   std::ostringstream out_;
   bool first_ = true;
+  bool closed_ = false;
 };
 
-std::string Text(const GetScreenPixelsPerInch& c) {
-  return Line("GetScreenPixelsPerInch").Returns(c.Result);
-}
-std::string Text(const GetScreenSize& c) { return Line("GetScreenSize").Returns(c.Result); }
-std::string Text(const GetSysColor& c) {
-  return Line("GetSysColor", c.Which).Returns(Hex{c.Result});
-}
-std::string Text(const CreateAppWindow& c) {
-  return Line("CreateAppWindow", c.Title).Returns(c.Result);
-}
-std::string Text(const CreateTopWindow& c) {
-  return Line("CreateTopWindow", c.Params).Returns(c.Result);
-}
-std::string Text(const CreateChildWindow& c) {
-  return Line("CreateChildWindow", c.Parent, c.Bounds, Hex{c.Background}).Returns(c.Result);
-}
-std::string Text(const DestroyWindow& c) { return Line("DestroyWindow", c.Window); }
-std::string Text(const SetWindowText& c) { return Line("SetWindowText", c.Window, c.Text); }
-std::string Text(const SetWindowIcon& c) { return Line("SetWindowIcon", c.Window, c.Icon); }
-std::string Text(const SetWindowBackground& c) {
-  return Line("SetWindowBackground", c.Window, Hex{c.Colour});
-}
-std::string Text(const ShowWindow& c) { return Line("ShowWindow", c.Window, c.How); }
-std::string Text(const SetForegroundWindow& c) { return Line("SetForegroundWindow", c.Window); }
-std::string Text(const SetWindowPos& c) { return Line("SetWindowPos", c.Window, c.Outer); }
-std::string Text(const SetClientSize& c) { return Line("SetClientSize", c.Window, c.Client); }
-std::string Text(const MoveChildWindow& c) { return Line("MoveChildWindow", c.Window, c.Bounds); }
-std::string Text(const LoadIcon& c) {
-  return Line("LoadIcon", c.Name, c.XpmBytes).Returns(c.Result);
-}
-std::string Text(const DestroyIcon& c) { return Line("DestroyIcon", c.Icon); }
-std::string Text(const PeekEvent& c) { return Line("PeekEvent").Returns(c.Result); }
-std::string Text(const WaitEvent&) { return Line("WaitEvent"); }
-std::string Text(const GetDC& c) { return Line("GetDC", c.Window).Returns(c.Result); }
-std::string Text(const ReleaseDC& c) { return Line("ReleaseDC", c.Window, c.Dc); }
-std::string Text(const SetClipRects& c) { return Line("SetClipRects", c.Dc, c.Rects); }
-std::string Text(const CreatePen& c) { return Line("CreatePen", c.Pen).Returns(c.Result); }
-std::string Text(const CreateBrush& c) { return Line("CreateBrush", c.Brush).Returns(c.Result); }
-std::string Text(const SelectPen& c) { return Line("SelectPen", c.Dc, c.Pen); }
-std::string Text(const SelectBrush& c) { return Line("SelectBrush", c.Dc, c.Brush); }
-std::string Text(const DeletePen& c) { return Line("DeletePen", c.Pen); }
-std::string Text(const DeleteBrush& c) { return Line("DeleteBrush", c.Brush); }
-std::string Text(const Ellipse& c) { return Line("Ellipse", c.Dc, c.X1, c.Y1, c.X2, c.Y2); }
-std::string Text(const Rectangle& c) { return Line("Rectangle", c.Dc, c.X1, c.Y1, c.X2, c.Y2); }
-std::string Text(const MoveTo& c) { return Line("MoveTo", c.Dc, c.X, c.Y); }
-std::string Text(const LineTo& c) { return Line("LineTo", c.Dc, c.X, c.Y); }
-std::string Text(const FillRect& c) { return Line("FillRect", c.Dc, c.Box, Hex{c.Colour}); }
-std::string Text(const CreateFont& c) { return Line("CreateFont", c.Font).Returns(c.Result); }
-std::string Text(const DeleteFont& c) { return Line("DeleteFont", c.Font); }
-std::string Text(const GetFontMetrics& c) {
-  return Line("GetFontMetrics", c.Font).Returns(c.Result);
-}
-std::string Text(const GetTextExtent& c) {
-  return Line("GetTextExtent", c.Font, c.Text).Returns(c.Result);
-}
-std::string Text(const TextOut& c) {
-  return Line("TextOut", c.Dc, c.Font, Hex{c.Colour}, c.At, c.Text);
-}
-std::string Text(const GetTickCount& c) { return Line("GetTickCount").Returns(c.Result); }
+// Text(const Name& c) for every call of system/SystemCalls.def: its fields
+// in the order listed, the result after an arrow.
+#define SYS_CALL(Returns, Name, Params, Args, Fields) \
+  std::string Text(const Name& c) {                   \
+    Line line(#Name);                                 \
+    (void)c;                                          \
+    Fields; /* NOLINT(bugprone-macro-parentheses) */  \
+    return line;                                      \
+  }
+#define SYS_ARG(Type, Field) line.Arg(c.Field);
+#define SYS_COLOUR(Field) line.Arg(Hex{c.Field});
+#define SYS_RESULT(Type) line.Result(c.Result);
+#define SYS_COLOUR_RESULT line.Result(Hex{c.Result});
+#include "system/SystemCalls.def"
 
 std::string EventText(const ExposeEvent& e) { return Line("Expose", e.Window, e.Area); }
 std::string EventText(const PointerEvent& e) {

@@ -188,4 +188,11 @@ void RecordingSystem::TextOut(DcId dc, FontId font, Color colour, Point at, std:
   Violation(Problem(fonts_, font, "deleted"));
 }
 
+std::vector<MissingGlyph> RecordingSystem::CheckGlyphs(std::span<const FontText> texts) {
+  std::vector<MissingGlyph> missing;
+  if (MissingGlyphs) missing = MissingGlyphs(texts);
+  Record(record::CheckGlyphs{{texts.begin(), texts.end()}, missing});
+  return missing;
+}
+
 }  // namespace sys::record

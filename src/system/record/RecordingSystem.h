@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -63,6 +64,9 @@ class RecordingSystem final : public System {
   // Overrides the font model's cell height ("the window font measures 15");
   // metrics and text extents use it. Empty: the font's pixel size.
   std::function<int(const LogFont&)> CellHeight;
+  // What CheckGlyphs answers for the texts it is given. Empty: the model
+  // fonts have every character.
+  std::function<std::vector<MissingGlyph>(std::span<const FontText>)> MissingGlyphs;
   // Called by WaitEvent when the queue is empty, to let a test push events.
   std::function<void()> OnWait;
   // Queues an event for PeekEvent, first in first out.
@@ -101,57 +105,12 @@ class RecordingSystem final : public System {
   [[nodiscard]] const DcState* Dc(DcId dc) const;
 
   // --- sys::System -----------------------------------------------------------
-  int GetScreenPixelsPerInch() override;
-  Size GetScreenSize() override;
-  Color GetSysColor(SysColor which) override;
-
-  WindowId CreateAppWindow(std::string_view title) override;
-  WindowId CreateTopWindow(const TopWindowParams& params) override;
-  WindowId CreateChildWindow(WindowId parent, const Rect& bounds, Color background) override;
-  void DestroyWindow(WindowId window) override;
-  void SetWindowText(WindowId window, std::string_view utf8) override;
-  void SetWindowIcon(WindowId window, IconId icon) override;
-  void SetWindowBackground(WindowId window, Color colour) override;
-  void ShowWindow(WindowId window, ShowCmd how) override;
-  void SetForegroundWindow(WindowId window) override;
-  void SetWindowPos(WindowId window, Point outer) override;
-  void SetClientSize(WindowId window, Size client) override;
-  void MoveChildWindow(WindowId window, const Rect& bounds) override;
-
-  // Refuses (SystemError) an image without the "/* XPM */" mark.
-  IconId LoadIcon(std::string_view name, std::string_view xpm) override;
-  void DestroyIcon(IconId icon) override;
-
-  bool PeekEvent(Event& out) override;
-  // Returns at once if an event is queued; otherwise calls OnWait, and if
-  // the queue is still empty throws std::logic_error: a real backend would
-  // sleep for ever, which in a test is a bug in the test.
-  void WaitEvent() override;
-
-  DcId GetDC(WindowId window) override;
-  void ReleaseDC(WindowId window, DcId dc) override;
-  void SetClipRects(DcId dc, std::span<const Rect> rects) override;
-
-  PenId CreatePen(const LogPen& pen) override;
-  BrushId CreateBrush(const LogBrush& brush) override;
-  void SelectPen(DcId dc, PenId pen) override;
-  void SelectBrush(DcId dc, BrushId brush) override;
-  void DeletePen(PenId pen) override;
-  void DeleteBrush(BrushId brush) override;
-
-  void Ellipse(DcId dc, int x1, int y1, int x2, int y2) override;
-  void Rectangle(DcId dc, int x1, int y1, int x2, int y2) override;
-  void MoveTo(DcId dc, int x, int y) override;
-  void LineTo(DcId dc, int x, int y) override;
-  void FillRect(DcId dc, const Rect& box, Color colour) override;
-
-  FontId CreateFont(const LogFont& font) override;
-  void DeleteFont(FontId font) override;
-  FontMetrics GetFontMetrics(FontId font) override;
-  Size GetTextExtent(FontId font, std::string_view utf8) override;
-  void TextOut(DcId dc, FontId font, Color colour, Point at, std::string_view utf8) override;
-
-  std::uint32_t GetTickCount() override;
+  // Every call, recorded. LoadIcon refuses (SystemError) an image without
+  // the "/* XPM */" mark. WaitEvent returns at once if an event is queued;
+  // otherwise it calls OnWait, and if the queue is still empty throws
+  // std::logic_error: a real backend would sleep for ever, which in a test
+  // is a bug in the test. CheckGlyphs answers with MissingGlyphs.
+#include "system/SystemOverrides.def"
 
  private:
   void Record(Call call) { Calls.push_back(std::move(call)); }

@@ -14,12 +14,13 @@
 
 namespace sys::x11 {
 
-std::unique_ptr<System> OpenX11System(const char* displayName, const ServerLoss& serverLoss) {
-  return std::make_unique<Backend>(displayName, serverLoss);
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const ServerLoss& serverLoss,
+                                            FirstErrorSink firstError) {
+  return std::make_unique<Backend>(displayName, serverLoss, std::move(firstError));
 }
 
-Backend::Backend(const char* displayName, const ServerLoss& serverLoss)
-    : display_(displayName, serverLoss) {
+Backend::Backend(const char* displayName, const ServerLoss& serverLoss, FirstErrorSink firstError)
+    : display_(displayName, serverLoss, std::move(firstError)) {
   stockPen_.Pen = LogPen{PenStyle::Solid, 1, 0x000000};
   stockPen_.Pixel = display_.Pixel(stockPen_.Pen.Colour);
   stockBrush_.Brush = LogBrush{BrushStyle::Solid, 0xFFFFFF};

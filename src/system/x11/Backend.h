@@ -1,5 +1,5 @@
-// The X11 implementation of sys::System. One class, its members defined in
-// one file per concern:
+// The X11 implementation of sys::System and sys::Probe. One class, its
+// members defined in one file per concern:
 //   Backend.cpp        opening, closing, screen values
 //   Windows.cpp        creating and destroying windows, names, hints
 //   WindowManager.cpp  showing, focus, moves
@@ -145,64 +145,19 @@ struct IconRecord {
   Pixmap Mask = 0;
 };
 
-class Backend final : public System {
+class Backend final : public ProbedSystem {
  public:
-  Backend(const char* displayName, const ServerLoss& serverLoss);
+  Backend(const char* displayName, const ServerLoss& serverLoss, FirstErrorSink firstError);
   ~Backend() override;
 
-  int GetScreenPixelsPerInch() override;
-  Size GetScreenSize() override;
-  Color GetSysColor(SysColor which) override;
+  // Every call of sys::System, each defined in the file of its concern.
+#include "system/SystemOverrides.def"
 
-  WindowId CreateAppWindow(std::string_view title) override;
-  WindowId CreateTopWindow(const TopWindowParams& params) override;
-  WindowId CreateChildWindow(WindowId parent, const Rect& bounds, Color background) override;
-  void DestroyWindow(WindowId window) override;
-  void SetWindowText(WindowId window, std::string_view utf8) override;
-  void SetWindowIcon(WindowId window, IconId icon) override;
-  void SetWindowBackground(WindowId window, Color colour) override;
-  void ShowWindow(WindowId window, ShowCmd how) override;
-  void SetForegroundWindow(WindowId window) override;
-  void SetWindowPos(WindowId window, Point outer) override;
-  void SetClientSize(WindowId window, Size client) override;
-  void MoveChildWindow(WindowId window, const Rect& bounds) override;
-
-  IconId LoadIcon(std::string_view name, std::string_view xpm) override;
-  void DestroyIcon(IconId icon) override;
-
-  bool PeekEvent(Event& out) override;
-  void WaitEvent() override;
-
-  DcId GetDC(WindowId window) override;
-  void ReleaseDC(WindowId window, DcId dc) override;
-  void SetClipRects(DcId dc, std::span<const Rect> rects) override;
-
-  PenId CreatePen(const LogPen& pen) override;
-  BrushId CreateBrush(const LogBrush& brush) override;
-  void SelectPen(DcId dc, PenId pen) override;
-  void SelectBrush(DcId dc, BrushId brush) override;
-  void DeletePen(PenId pen) override;
-  void DeleteBrush(BrushId brush) override;
-
-  void Ellipse(DcId dc, int x1, int y1, int x2, int y2) override;
-  void Rectangle(DcId dc, int x1, int y1, int x2, int y2) override;
-  void MoveTo(DcId dc, int x, int y) override;
-  void LineTo(DcId dc, int x, int y) override;
-  void FillRect(DcId dc, const Rect& box, Color colour) override;
-
-  FontId CreateFont(const LogFont& font) override;
-  void CheckGlyphs(std::span<const FontText> texts) override;
-  void DeleteFont(FontId font) override;
-  FontMetrics GetFontMetrics(FontId font) override;
-  Size GetTextExtent(FontId font, std::string_view utf8) override;
-  void TextOut(DcId dc, FontId font, Color colour, Point at, std::string_view utf8) override;
-
-  std::uint32_t GetTickCount() override;
-
+  // sys::Probe
   Health GetHealth() override;
+  bool IsFullyVisible(WindowId window) override;
   DisplayInfo GetDisplayInfo() override;
   std::string GetFontFile(FontId font) override;
-  bool IsFullyVisible(WindowId window) override;
 
  private:
   Display* X() const { return display_.Get(); }
@@ -366,7 +321,6 @@ class Backend final : public System {
   PenRecord stockPen_;
   BrushRecord stockBrush_;
   std::string hostName_;
-  std::set<std::uint32_t> reportedGlyphs_;  // named on standard error already
   HeldKeys heldKeys_;
   bool detectableRepeat_ = false;  // the server sends no release for a repeat
   Health health_;

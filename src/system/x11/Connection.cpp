@@ -66,9 +66,17 @@ void WriteErrorLine(const std::string& line) {
 
 }  // namespace
 
+std::string ProtocolError::Describe() const {
+  char resource[32] = {};
+  std::snprintf(resource, sizeof resource, "0x%lx", Resource);
+  return "X protocol error on display \"" + Display + "\": " + Text + " (request " +
+         std::to_string(Request) + "." + std::to_string(Minor) + ", resource " + resource + ")";
+}
+
 int X11ProtocolErrorCount() { return g_errorTally.load(std::memory_order_relaxed); }
 
-ConnectionRecord::ConnectionRecord(ServerLoss serverLoss) : serverLoss_(std::move(serverLoss)) {}
+ConnectionRecord::ConnectionRecord(ServerLoss serverLoss, FirstErrorSink firstError)
+    : serverLoss_(std::move(serverLoss)), firstError_(std::move(firstError)) {}
 
 ConnectionRecord::~ConnectionRecord() { Detach(); }
 
@@ -101,20 +109,21 @@ ConnectionRecord& ConnectionRecord::Of(Display* display) {
   return *record;
 }
 
-// One line for a connection's first error only. A request that fails
-// usually fails again on every later call (a window gone, a drawable
+// The program hears of a connection's first error only. A request that
+// fails usually fails again on every later call (a window gone, a drawable
 // freed), and a run makes tens of thousands of them: the rest are counted
-// for GetHealth, not printed.
+// for GetHealth.
 void ConnectionRecord::CountAndReportOnce(Display* display, const XErrorEvent& error) {
   g_errorTally.fetch_add(1, std::memory_order_relaxed);
-  if (++protocolErrors_ > 1) return;
+  if (++protocolErrors_ > 1 || !firstError_) return;
+  // XGetErrorText reads the error database, no request: allowed here.
   char text[256] = {};
   XGetErrorText(display, error.error_code, text, sizeof text);
-  std::fprintf(stderr,
-               "%s: X protocol error on display \"%s\": %s (request %d.%d, resource 0x%lx); "
-               "later errors on this connection are counted, not shown\n",
-               program_invocation_short_name, DisplayString(display), text, error.request_code,
-               error.minor_code, error.resourceid);
+  firstError_(ProtocolError{.Display = DisplayString(display),
+                            .Text = text,
+                            .Request = error.request_code,
+                            .Minor = error.minor_code,
+                            .Resource = error.resourceid});
 }
 
 int ConnectionRecord::OnProtocolError(Display* display, XErrorEvent* error) {

@@ -21,7 +21,7 @@ namespace sys::x11 {
 
 class ConnectionRecord {
  public:
-  explicit ConnectionRecord(ServerLoss serverLoss);
+  ConnectionRecord(ServerLoss serverLoss, FirstErrorSink firstError);
   ConnectionRecord(const ConnectionRecord&) = delete;
   ConnectionRecord& operator=(const ConnectionRecord&) = delete;
   ~ConnectionRecord();
@@ -57,6 +57,7 @@ class ConnectionRecord {
   void CountAndReportOnce(Display* display, const XErrorEvent& error);
 
   ServerLoss serverLoss_;
+  FirstErrorSink firstError_;
   Display* display_ = nullptr;  // attached to; null before Attach and after Detach
   std::uint32_t protocolErrors_ = 0;
   std::function<bool(const XErrorEvent&)> lossClaim_;

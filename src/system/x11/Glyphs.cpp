@@ -2,10 +2,9 @@
 // character that font lacks as an empty box; fontconfig has matched the
 // family list and lang=ja, so a face that still lacks the Japanese captions
 // means no installed face has them.
-#include <errno.h>
-
-#include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "system/x11/Backend.h"
 
@@ -13,20 +12,23 @@ namespace sys::x11 {
 
 namespace {
 
-// The Debian package of the design face's metric twin, which has every
-// character the program shows.
-constexpr const char* kFontPackage = "fonts-horai-umefont";
-
-void AppendUtf8(std::string& out, FcChar32 c) {
+std::string Utf8(FcChar32 c) {
   FcChar8 bytes[FC_UTF8_MAX_LEN];
   const int length = FcUcs4ToUtf8(c, bytes);
-  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)};
+}
+
+// The family fontconfig matched, or "" when it names none.
+std::string FamilyOf(FcPattern* match) {
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch) return {};
+  return reinterpret_cast<const char*>(family);
 }
 
 // Adds to `missing` each character of `text` that `charset` lacks and
-// `known` does not hold yet.
-void CollectMissing(const FcCharSet* charset, const std::string& text,
-                    std::set<std::uint32_t>& known, std::string& missing) {
+// `seen` does not hold yet, with the face `match` stands in with.
+void CollectMissing(FcPattern* match, const FcCharSet* charset, const std::string& text,
+                    std::set<FcChar32>& seen, std::vector<MissingGlyph>& missing) {
   const auto* next = reinterpret_cast<const FcChar8*>(text.data());
   int left = static_cast<int>(text.size());
   while (left > 0) {
@@ -37,35 +39,24 @@ void CollectMissing(const FcCharSet* charset, const std::string& text,
     left -= length;
     // Control characters (a tab) are not drawn as glyphs.
     if (c < 0x20 || FcCharSetHasChar(charset, c)) continue;
-    if (known.insert(c).second) AppendUtf8(missing, c);
+    if (seen.insert(c).second) missing.push_back({Utf8(c), FamilyOf(match)});
   }
 }
 
 }  // namespace
 
-void Backend::CheckGlyphs(std::span<const FontText> texts) {
-  std::string missing;
-  std::string face;
+std::vector<MissingGlyph> Backend::CheckGlyphs(std::span<const FontText> texts) {
+  std::vector<MissingGlyph> missing;
+  std::set<FcChar32> seen;
   for (const FontText& text : texts) {
     const OwnedPattern match = MatchFont(text.Font);
     FcCharSet* charset = nullptr;
     if (match != nullptr &&
         FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &charset) == FcResultMatch) {
-      const std::size_t before = missing.size();
-      CollectMissing(charset, text.Text, reportedGlyphs_, missing);
-      FcChar8* family = nullptr;
-      if (missing.size() != before && face.empty() &&
-          FcPatternGetString(match.get(), FC_FAMILY, 0, &family) == FcResultMatch) {
-        face = reinterpret_cast<const char*>(family);
-      }
+      CollectMissing(match.get(), charset, text.Text, seen, missing);
     }
   }
-  if (missing.empty()) return;
-  std::fprintf(stderr,
-               "%s: no installed font has the characters \"%s\" (the best match, %s, "
-               "shows them as empty boxes); install the Debian package %s\n",
-               program_invocation_short_name, missing.c_str(),
-               face.empty() ? "a font without them" : face.c_str(), kFontPackage);
+  return missing;
 }
 
 }  // namespace sys::x11

@@ -11,7 +11,8 @@
 
 namespace sys::x11 {
 
-X11Display::X11Display(const char* name, const ServerLoss& serverLoss) : record_(serverLoss) {
+X11Display::X11Display(const char* name, const ServerLoss& serverLoss, FirstErrorSink firstError)
+    : record_(serverLoss, std::move(firstError)) {
   display_ = XOpenDisplay(name);
   if (display_ == nullptr) {
     const char* tried = name != nullptr ? name : std::getenv("DISPLAY");

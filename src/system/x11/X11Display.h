@@ -56,7 +56,7 @@ class X11Display {
  public:
   // Throws SystemError naming the display when it cannot be opened or has
   // no TrueColor visual.
-  X11Display(const char* name, const ServerLoss& serverLoss);
+  X11Display(const char* name, const ServerLoss& serverLoss, FirstErrorSink firstError);
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
   ~X11Display();

@@ -2,10 +2,11 @@
 // from here: the backend's own headers stay inside src/system/x11.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "system/System.h"
+#include "system/Probe.h"
 
 namespace sys::x11 {
 
@@ -21,14 +22,35 @@ struct ServerLoss {
   std::string Message;
 };
 
+// A protocol error that was neither expected (a request that may fail by
+// the nature of X, made under a trap) nor news of a lost window. Every one
+// is counted (Health); the first of each connection is handed to the
+// program, which says it: the backend prints nothing.
+struct ProtocolError {
+  std::string Display;  // the connection's display name
+  std::string Text;     // the server's name for the error, "BadValue (...)"
+  int Request = 0;      // the failed request's major and minor opcode
+  int Minor = 0;
+  unsigned long Resource = 0;  // the XID the error is about
+
+  // "X protocol error on display ":1": TEXT (request 12.0, resource 0x2a)".
+  [[nodiscard]] std::string Describe() const;
+};
+
+// Called from inside Xlib's error handler: it must make no Xlib call and
+// must not throw. Empty: the error is only counted.
+using FirstErrorSink = std::function<void(const ProtocolError&)>;
+
 // Connects to `displayName` (nullptr: $DISPLAY). Throws sys::SystemError
-// naming the display when it cannot be opened.
-std::unique_ptr<System> OpenX11System(const char* displayName, const ServerLoss& serverLoss);
+// naming the display when it cannot be opened. The backend is both the
+// class library's System and a harness's Probe.
+std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const ServerLoss& serverLoss,
+                                            FirstErrorSink firstError);
 
 // How many X protocol errors the process has had on the backend's
-// connections since it started, closed ones included (the first of each
-// connection is printed to stderr): what a test checks a backend's whole
-// life by, its closing included. A correct run keeps this at zero.
+// connections since it started, closed ones included: what a test checks a
+// backend's whole life by, its closing included. A correct run keeps this
+// at zero.
 int X11ProtocolErrorCount();
 
 }  // namespace sys::x11

@@ -88,6 +88,9 @@ RULES = [
     # The step fit of the results history on synthetic series: pure
     # arithmetic, nothing below it.
     ("perf/steps/", {"app"}),
+    # The cost of the runner's CPU-time readings: its own code, the
+    # backend's process lookup and Xlib, on a private server.
+    ("perf/reads/", {"app", "x11", "X11"}),
     # The history page for synthetic histories: its size, and a sample.
     ("perf/page/", {"app"}),
     # The history store at a million runs: built here, its commands timed.

@@ -158,6 +158,10 @@ struct DisplayInfo {
   // The server's process on this machine, from the connection's peer
   // credentials; 0 when not known (a TCP connection, another namespace).
   int ServerPid = 0;
+  // The announced manager's process, from _NET_WM_PID on its check window;
+  // 0 when not known (no manager, none given, or a server not on this
+  // machine, whose clients' process ids mean nothing here).
+  int ManagerPid = 0;
   auto operator<=>(const DisplayInfo&) const = default;
 };
 

@@ -9,6 +9,7 @@
 
 #include "TestApp.h"
 #include "bench/RunPhases.h"
+#include "bench/RunWork.h"
 
 namespace {
 
@@ -303,6 +304,43 @@ TEST(BenchmarkRunPhases, TheTickIsReadOnceInTheStartPhaseAndOnceInTheEndPhase) {
   };
   Unit1::Test->Button1->Click();
   EXPECT_EQ(readIn, (std::vector<Unit1::TRunPhase>{Unit1::kStartTickPhase, Unit1::kEndTickPhase}));
+}
+
+// The rates' counts are the workload's: each phase makes as many shape
+// calls or window moves as PhaseWork says, every shape in a 100 x 100 box,
+// and no other phase draws.
+TEST(BenchmarkRunPhases, EachPhaseDrawsWhatItsWorkCountSays) {
+  TTestApp app;
+  app.Start();
+  app.RunUntilIdle();
+  std::vector<std::size_t> marks;
+  Unit1::Test->OnRunPhase = [&](Unit1::TRunPhase) { marks.push_back(app.Fake.Mark()); };
+  Unit1::Test->Button1->Click();
+  ASSERT_EQ(marks.size(), Unit1::kRunPhases.size());
+  for (std::size_t p = 0; p < Unit1::kTimedPhaseCount; ++p) {
+    const auto calls = app.Fake.Since(marks[p]);
+    const std::vector<rec::Call> phase(calls.begin(),
+                                       calls.begin() + std::ptrdiff_t(marks[p + 1] - marks[p]));
+    std::int64_t objects = 0;
+    for (const rec::Call& call : phase) {
+      if (const auto* e = std::get_if<rec::Ellipse>(&call)) {
+        EXPECT_EQ(std::pair(e->X2 - e->X1, e->Y2 - e->Y1), std::pair(100, 100));
+        ++objects;
+      } else if (const auto* r = std::get_if<rec::Rectangle>(&call)) {
+        EXPECT_EQ(std::pair(r->X2 - r->X1, r->Y2 - r->Y1), std::pair(100, 100));
+        ++objects;
+      } else if (std::holds_alternative<rec::LineTo>(call) ||
+                 (std::holds_alternative<rec::SetWindowPos>(call) && p > 0)) {
+        ++objects;
+      }
+    }
+    EXPECT_EQ(objects, Unit1::PhaseWork(p).Objects) << Unit1::kRunPhases[p].Name;
+  }
+  // A fan of 1-pixel and one of 2-pixel lines, each line at least as long
+  // as the edge it goes across and at most the diagonal (721 pixels).
+  const double lines = Unit1::PhaseWork(3).Pixels;
+  EXPECT_GT(lines, 3 * (401 * 600.0 + 601 * 400.0));
+  EXPECT_LT(lines, 3 * 1002 * 721.2);
 }
 
 }  // namespace

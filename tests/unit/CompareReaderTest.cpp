@@ -82,4 +82,23 @@ TEST(CompareReader, TakesTheLastOfAKeyGivenTwiceAndSkipsWhatItDoesNotRead) {
   EXPECT_FALSE(result.MedianScore.has_value());
 }
 
+// The summary's CPU split is read per phase and for the run; a part that is
+// null or missing is not known, one of another kind is named.
+TEST(CompareReader, ReadsTheSummarysCpuSplitAndNamesABadPart) {
+  const std::string runs = RunText() + ", " + RunText();
+  const TResult result = ParseResult(
+      "r.json", Document(runs, R"("summary": {"cpu_us": {"client": 900, "x_server": 3000, )"
+                               R"("window_manager": null, "left": -5}, "phases_cpu_us": )"
+                               R"({"lines": {"client": 1, "x_server": 2}, "tour": 7}}, )"));
+  EXPECT_EQ(result.Split[Model::kPhaseCount], (Model::TCpuSplit{900, 3000, std::nullopt, -5}));
+  EXPECT_EQ(result.Split[3], (Model::TCpuSplit{1, 2, std::nullopt, std::nullopt}));
+  EXPECT_EQ(result.Split[4], Model::TCpuSplit{});
+  EXPECT_EQ(result.Split[0], Model::TCpuSplit{}) << "a phase the file lacks";
+  EXPECT_EQ(ParseResult("r.json", Document(runs)).Split[3], Model::TCpuSplit{}) << "older file";
+
+  EXPECT_EQ(ErrorOf(Document(runs, R"("summary": {"phases_cpu_us": {"lines": {"left": 1.5}}}, )")),
+            "r.json: summary.phases_cpu_us.lines.left is 1.5, not a whole number of "
+            "microseconds or null");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // entry of the wrong kind is named, not guessed at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -31,8 +32,12 @@ Model::TSeries FullSeries() {
     r.Score = 2400000 + i;
     r.ElapsedTicks = 38 + std::uint32_t(i);
     r.ElapsedUs = 38193 + i * 7;
-    for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
       r.Phases[p].Us = std::int64_t(31 + p * 6000 + std::size_t(i));
+      r.Phases[p].Cpu = {std::int64_t(p + 10), std::int64_t(p * 5000), std::int64_t(p + 3),
+                         -std::int64_t(p)};
+    }
+    r.Cpu = {900 + i, 30000, 1200, 7000 - i};
     if (i == 1) r.InvalidReasons = {"3 X protocol errors occurred", "another"};
     s.Runs.push_back(r);
   }
@@ -127,6 +132,13 @@ TEST(SeriesJson, SeriesWithFieldsUnsetReadBackAlike) {
        [](Model::TSeries& s) { s.Precision->Stop = Model::TStop::Precision; }},
       {"stopped on time", [](Model::TSeries& s) { s.Precision->Stop = Model::TStop::Time; }},
       {"no runs", [](Model::TSeries& s) { s.Runs.clear(); }},
+      {"CPU times not known",
+       [](Model::TSeries& s) {
+         s.Runs[0].Cpu = {};
+         s.Runs[1].Cpu.Manager.reset();
+         s.Runs[2].Phases[1].Cpu.Server.reset();
+         s.Runs[2].Phases[1].Cpu.Left.reset();
+       }},
   };
   for (const auto& [name, change] : cases) {
     Model::TSeries written = FullSeries();
@@ -154,6 +166,36 @@ TEST(SeriesJson, OlderResultFilesRead) {
   EXPECT_EQ(described.Environment->WindowManager, "");  // null: none ran
   EXPECT_EQ(described.Environment->CpuCount, 16);
   EXPECT_EQ(described.Version, "1.0.0");
+}
+
+// A CPU time not known is null, never 0, in the run and in the summary,
+// whose median of a part is known only when every run knows it; a file
+// from before the split reads as all unknown. Rates follow the wall time.
+TEST(SeriesJson, CpuTimesNotKnownAreNullAndRatesFollowTheWallTime) {
+  Model::TSeries series = FullSeries();
+  series.Runs[1].Phases[1].Cpu.Server.reset();
+  const json document = series;
+  const json& run = document["runs"][1];
+  EXPECT_TRUE(run["phases_cpu_us"]["ellipses"]["x_server"].is_null());
+  EXPECT_EQ(run["phases_cpu_us"]["ellipses"]["client"], 11);
+  EXPECT_TRUE(document["summary"]["phases_cpu_us"]["ellipses"]["x_server"].is_null());
+  EXPECT_EQ(document["summary"]["phases_cpu_us"]["rectangles"]["x_server"], 10000);
+  EXPECT_EQ(document["summary"]["cpu_us"]["client"], 901);
+
+  // 1520 ellipses in 6032 us; the tour fills nothing; preparation counts nothing.
+  EXPECT_DOUBLE_EQ(run["phases_rates"]["ellipses"]["objects_per_s"].get<double>(),
+                   std::round(1520e9 / 6032) / 1000);
+  EXPECT_FALSE(run["phases_rates"]["tour"].contains("pixels_per_s"));
+  EXPECT_FALSE(run["phases_rates"].contains("preparation"));
+
+  json old = document;
+  for (json& r : old["runs"]) {
+    r.erase("cpu_us");
+    r.erase("phases_cpu_us");
+  }
+  const auto read = old.get<Model::TSeries>();
+  EXPECT_EQ(read.Runs[0].Cpu, Model::TCpuSplit{});
+  EXPECT_EQ(read.Runs[0].Phases[2].Cpu, Model::TCpuSplit{});
 }
 
 TEST(SeriesJson, EnvironmentEntriesAreTakenAsTheyAreOrNamed) {

@@ -220,6 +220,61 @@ TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
   }
 }
 
+// Whose CPU time each run and phase was, on a local server: the X server's
+// process is known from the socket, so its time is. Xvfb runs one thread,
+// so its CPU time in an interval is at most the wall time, within what the
+// readings allow: with no manager the server is asleep when it is read
+// (it has answered the boundary's round trip), exact but for the few
+// microseconds it takes to go back to waiting and the microsecond each
+// clock is truncated to, 50 us in all. Under a manager the server may be
+// serving it at a boundary, and a running process's time is only brought
+// up to date at the scheduler's tick (4 ms at 250 Hz, 10 ms at 100 Hz):
+// one such tick. `managed`: openbox runs and must be known too.
+void ExpectKnownSplit(const nlohmann::json& report, bool managed) {
+  const std::vector<std::string> phases{"preparation", "ellipses", "rectangles", "lines", "tour"};
+  const std::int64_t kReadingSlackUs = managed ? 10'000 : 50;
+  for (const auto& run : report.at("runs")) {
+    SCOPED_TRACE("run " + run.at("run").dump());
+    const auto expect = [&](const nlohmann::json& split, std::int64_t wallUs) {
+      SCOPED_TRACE(split.dump());
+      ASSERT_TRUE(split.at("client").is_number_integer());
+      ASSERT_TRUE(split.at("x_server").is_number_integer());
+      ASSERT_TRUE(split.at("left").is_number_integer());
+      EXPECT_GE(split.at("client").get<std::int64_t>(), 0);
+      EXPECT_GE(split.at("x_server").get<std::int64_t>(), 0);
+      EXPECT_LE(split.at("x_server").get<std::int64_t>(), wallUs + kReadingSlackUs);
+      if (managed) {
+        ASSERT_TRUE(split.at("window_manager").is_number_integer());
+        EXPECT_GE(split.at("window_manager").get<std::int64_t>(), 0);
+      } else {
+        EXPECT_TRUE(split.at("window_manager").is_null()) << "none runs";
+      }
+      const std::int64_t parts = split.at("client").get<std::int64_t>() +
+                                 split.at("x_server").get<std::int64_t>() +
+                                 (managed ? split.at("window_manager").get<std::int64_t>() : 0) +
+                                 split.at("left").get<std::int64_t>();
+      EXPECT_EQ(parts, wallUs) << "the parts and what is left make the wall time";
+    };
+    expect(run.at("cpu_us"), run.at("elapsed_us"));
+    for (const std::string& phase : phases)
+      expect(run.at("phases_cpu_us").at(phase), run.at("phases_us").at(phase));
+    // The server drew the shapes: it worked a good part of each drawing phase.
+    for (const char* drawing : {"ellipses", "rectangles", "lines"}) {
+      EXPECT_GT(run.at("phases_cpu_us").at(drawing).at("x_server").get<std::int64_t>(),
+                run.at("phases_us").at(drawing).get<std::int64_t>() / 10)
+          << drawing;
+    }
+  }
+  EXPECT_GT(
+      report.at("summary").at("phases_rates").at("rectangles").at("pixels_per_s").get<double>(), 0);
+}
+
+TEST_F(RunnerTest, JsonSplitsEachRunsTimeByProcess) {
+  const Finished done = RunRunner(Display(), {"--runs", "3", "--warmup", "0", "--json"});
+  ASSERT_EQ(done.Status, 0) << done.Stderr;
+  ExpectKnownSplit(ParseJson(done.Stdout), false);
+}
+
 // Without --runs the series goes on to a precision: a loose one is reached
 // at the minimum of runs, after an automatic warm-up; one out of reach ends
 // on time, which is no failure but is said plainly.
@@ -435,6 +490,14 @@ TEST_F(RunnerWmTest, JsonNamesTheWindowManager) {
   const Finished done = RunRunner(Display(), {"--runs", "1", "--warmup", "0", "--json"});
   ASSERT_EQ(done.Status, 0) << done.Stderr;
   EXPECT_EQ(ParseJson(done.Stdout).at("environment").at("window_manager"), "Openbox");
+}
+
+// openbox gives no _NET_WM_PID: its process comes from the X-Resource
+// extension, so its CPU time is known too.
+TEST_F(RunnerWmTest, JsonSplitsEachRunsTimeWithTheManagersShare) {
+  const Finished done = RunRunner(Display(), {"--runs", "3", "--warmup", "0", "--json"});
+  ASSERT_EQ(done.Status, 0) << done.Stderr;
+  ExpectKnownSplit(ParseJson(done.Stdout), true);
 }
 
 TEST_F(RunnerWmTest, AFullscreenWindowsRunsAreNotValid) {

@@ -59,6 +59,19 @@ inline constexpr const char* kPreciseScore = "precise_score";  // also of "preci
 inline constexpr const char* kElapsedTicksMs = "elapsed_ticks_ms";
 inline constexpr const char* kElapsedUs = "elapsed_us";
 inline constexpr const char* kPhasesUs = "phases_us";
+// Whose CPU time the run and each phase were: an object of the four keys
+// after them, each a number of microseconds or null (not known).
+inline constexpr const char* kCpuUs = "cpu_us";
+inline constexpr const char* kPhasesCpuUs = "phases_cpu_us";
+inline constexpr const char* kClient = "client";
+inline constexpr const char* kCpuXServer = "x_server";
+inline constexpr const char* kCpuWindowManager = "window_manager";
+inline constexpr const char* kLeft = "left";
+// Each phase's rates, as x11perf gives them: what it drew or moved per
+// second of its wall time. Derived from "phases_us", so written, not read.
+inline constexpr const char* kPhasesRates = "phases_rates";
+inline constexpr const char* kObjectsPerS = "objects_per_s";
+inline constexpr const char* kPixelsPerS = "pixels_per_s";
 
 // The statistics of one figure in "summary".
 inline constexpr const char* kMedian = "median";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,28 @@ namespace Model {
 // Phases[i] is what was measured of Unit1::kRunPhases[i].
 inline constexpr std::size_t kPhaseCount = Unit1::kTimedPhaseCount;
 
+// Whose CPU time an interval of wall time was, in microseconds: this
+// program's (user and system), the X server's and the window manager's
+// processes', and what is left of the wall time (waiting, other processes,
+// or the parts running at once on several CPUs, when negative). Each is
+// unset when it cannot be known (a server over TCP, a manager that does not
+// give its process, a process that cannot be read), never zero; Left is
+// unset when any part it needs is. With no manager running, Manager is
+// unset and Left does without it.
+struct TCpuSplit {
+  std::optional<std::int64_t> Client;
+  std::optional<std::int64_t> Server;
+  std::optional<std::int64_t> Manager;
+  std::optional<std::int64_t> Left;
+
+  bool operator==(const TCpuSplit&) const = default;
+};
+
 // One phase of a run. A struct, so that what else is measured per phase
-// (whose CPU time it was, what it drew) sits beside its time.
+// sits beside its time.
 struct TPhaseRecord {
   std::int64_t Us = 0;  // wall time, microseconds
+  TCpuSplit Cpu;
 
   bool operator==(const TPhaseRecord&) const = default;
 };
@@ -48,6 +67,7 @@ struct TRunRecord {
   std::uint32_t ElapsedTicks = 0;
   std::int64_t ElapsedUs = 0;
   std::array<TPhaseRecord, kPhaseCount> Phases{};
+  TCpuSplit Cpu;  // of ElapsedUs, the start tick to the end tick
   TRunChecks Checks;
   // Why the run is no valid measurement, one reason each; empty: valid.
   std::vector<std::string> InvalidReasons;

@@ -130,5 +130,9 @@ struct TSeries {
 std::int64_t MedianScore(const TSeries& series);
 // The median of the runs' precise scores (RunRecord.h), not truncated.
 double MedianPreciseScore(const TSeries& series);
+// Each part's median over the runs, of the timed phase `timedPhase` or,
+// for kPhaseCount, of the whole run; a part not known in every run is not
+// known (a median of some runs would pass for one of all).
+TCpuSplit MedianSplit(const TSeries& series, std::size_t timedPhase);
 
 }  // namespace Model

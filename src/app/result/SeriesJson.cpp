@@ -1,11 +1,13 @@
 #include "app/result/SeriesJson.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <string_view>
 
 #include "app/result/Keys.h"
+#include "bench/RunWork.h"
 
 namespace Model {
 namespace {
@@ -134,15 +136,65 @@ void ReadCount(const json& environment, const TEntry<std::int64_t>& entry, TEnvi
 
 // ---- runs
 
+// The parts of a CPU split, once for writing and reading.
+constexpr std::pair<const char*, std::optional<std::int64_t> TCpuSplit::*> kCpuParts[] = {
+    {Key::kClient, &TCpuSplit::Client},
+    {Key::kCpuXServer, &TCpuSplit::Server},
+    {Key::kCpuWindowManager, &TCpuSplit::Manager},
+    {Key::kLeft, &TCpuSplit::Left},
+};
+
+json CpuJson(const TCpuSplit& split) {
+  json object;
+  for (const auto& [key, member] : kCpuParts) object[key] = OrNull(split.*member);
+  return object;
+}
+
+// A file written before the split was measured has none: all unknown.
+TCpuSplit CpuOf(const json& object) {
+  TCpuSplit split;
+  for (const auto& [key, member] : kCpuParts) {
+    if (object.contains(key)) split.*member = Optional<std::int64_t>(object, key);
+  }
+  return split;
+}
+
+// Per second of `us`; null for a phase that took no measurable time.
+json PerSecond(double amount, double us) {
+  return us > 0 ? json(Rounded(amount * 1e6 / us)) : json();
+}
+
+// The rates of each phase that does something counted (Preparation does
+// not), each rate only where it applies: the tour moves, it fills nothing.
+json RatesJson(const std::function<double(std::size_t)>& phaseUs) {
+  json rates = json::object();
+  for (std::size_t p = 0; p < kPhaseCount; ++p) {
+    const Unit1::TPhaseWork work = Unit1::PhaseWork(p);
+    if (work.Objects == 0) continue;
+    json& phase = rates[PhaseName(p)];
+    phase[Key::kObjectsPerS] = PerSecond(double(work.Objects), phaseUs(p));
+    if (work.Pixels > 0) phase[Key::kPixelsPerS] = PerSecond(work.Pixels, phaseUs(p));
+  }
+  return rates;
+}
+
 json RunJson(std::size_t number, const TRunRecord& r, bool validityChecked) {
   json phases;
-  for (std::size_t p = 0; p < kPhaseCount; ++p) phases[PhaseName(p)] = r.Phases[p].Us;
+  json phasesCpu;
+  for (std::size_t p = 0; p < kPhaseCount; ++p) {
+    phases[PhaseName(p)] = r.Phases[p].Us;
+    phasesCpu[PhaseName(p)] = CpuJson(r.Phases[p].Cpu);
+  }
+  const json rates = RatesJson([&r](std::size_t p) { return double(r.Phases[p].Us); });
   json run{{Key::kRun, number},
            {Key::kScore, r.Score},
            {Key::kPreciseScore, Rounded(PreciseScore(double(r.ElapsedUs)))},
            {Key::kElapsedTicksMs, r.ElapsedTicks},
            {Key::kElapsedUs, r.ElapsedUs},
-           {Key::kPhasesUs, phases}};
+           {Key::kPhasesUs, phases},
+           {Key::kCpuUs, CpuJson(r.Cpu)},
+           {Key::kPhasesCpuUs, phasesCpu},
+           {Key::kPhasesRates, rates}};
   if (validityChecked) {
     run[Key::kValid] = r.InvalidReasons.empty();
     run[Key::kInvalidReasons] = r.InvalidReasons;
@@ -158,6 +210,13 @@ TRunRecord RunOf(const json& run) {
   const json& phases = run.at(Key::kPhasesUs);
   for (std::size_t p = 0; p < kPhaseCount; ++p)
     r.Phases[p].Us = phases.at(PhaseName(p)).get<std::int64_t>();
+  if (run.contains(Key::kCpuUs)) r.Cpu = CpuOf(run[Key::kCpuUs]);
+  if (run.contains(Key::kPhasesCpuUs)) {
+    const json& cpu = run[Key::kPhasesCpuUs];
+    for (std::size_t p = 0; p < kPhaseCount; ++p) {
+      if (cpu.contains(PhaseName(p))) r.Phases[p].Cpu = CpuOf(cpu[PhaseName(p)]);
+    }
+  }
   if (run.contains(Key::kInvalidReasons))
     r.InvalidReasons = run[Key::kInvalidReasons].get<std::vector<std::string>>();
   return r;
@@ -165,10 +224,16 @@ TRunRecord RunOf(const json& run) {
 
 json SummaryJson(const TSeries& series) {
   json phases;
+  json phasesCpu;
+  std::array<double, kPhaseCount> medians{};
   for (std::size_t p = 0; p < kPhaseCount; ++p) {
-    phases[PhaseName(p)] = StatsJson(
-        StatsOf(ValuesOf(series, [p](const TRunRecord& r) { return double(r.Phases[p].Us); })));
+    const TStats wall =
+        StatsOf(ValuesOf(series, [p](const TRunRecord& r) { return double(r.Phases[p].Us); }));
+    phases[PhaseName(p)] = StatsJson(wall);
+    phasesCpu[PhaseName(p)] = CpuJson(MedianSplit(series, p));
+    medians[p] = wall.Median;
   }
+  const json rates = RatesJson([&medians](std::size_t p) { return medians[p]; });
   return {
       {Key::kScore,
        StatsJson(StatsOf(ValuesOf(series, [](const TRunRecord& r) { return double(r.Score); })))},
@@ -177,7 +242,10 @@ json SummaryJson(const TSeries& series) {
            series, [](const TRunRecord& r) { return PreciseScore(double(r.ElapsedUs)); })))},
       {Key::kElapsedUs, StatsJson(StatsOf(ValuesOf(
                             series, [](const TRunRecord& r) { return double(r.ElapsedUs); })))},
-      {Key::kPhasesUs, phases}};
+      {Key::kPhasesUs, phases},
+      {Key::kCpuUs, CpuJson(MedianSplit(series, kPhaseCount))},
+      {Key::kPhasesCpuUs, phasesCpu},
+      {Key::kPhasesRates, rates}};
 }
 
 // ---- precision and noise

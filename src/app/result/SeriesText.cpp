@@ -1,5 +1,6 @@
 #include "app/result/SeriesText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -250,6 +251,14 @@ void PrintText(std::ostream& out, const TSeries& series) {
   PrintHeader(out, series);
   PrintRuns(out, series);
   PrintSummary(out, series);
+  // The floor measures no CPU time: no table of question marks for it.
+  const bool measured =
+      std::any_of(series.Runs.begin(), series.Runs.end(),
+                  [](const TRunRecord& run) { return run.Cpu.Client.has_value(); });
+  if (measured) {
+    out << "\nWhere the time went (CPU time of each process, ? not known):\n";
+    PrintSplit(out, series, "  ");
+  }
   if (series.Precision) PrintPrecision(out, *series.Precision);
   if (series.Noise) PrintNoise(out, *series.Noise);
   if (series.Verification) PrintVerification(out, *series.Verification);

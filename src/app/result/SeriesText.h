@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "app/result/Series.h"
 
@@ -13,6 +14,12 @@ namespace Model {
 // Ends with one line "Kolmira score: N", the median score; before it the
 // text says when the series is not valid, and gives the precise score.
 void PrintText(std::ostream& out, const TSeries& series);
+
+// Where the time went, medians of the runs: per phase and for the whole run
+// the wall time, this program's, the X server's and the window manager's
+// CPU time and what is left ("?": not known), and each phase's objects and
+// pixels per second. Every line starts with `lead`.
+void PrintSplit(std::ostream& out, const TSeries& series, const std::string& lead = "");
 
 void PrintPrecision(std::ostream& out, const TPrecision& precision);
 void PrintNoise(std::ostream& out, const TNoise& noise);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/RunWork.h"
 #include "bench/Score.h"
 #include "kcl/TApplication.h"
 #include "ui/Unit1.h"
@@ -66,10 +67,12 @@ std::uint32_t TRunMeter::GetTickCount() {
 void TRunMeter::RecordTick(const TReading& reading) {
   if (*Phase_ == Unit1::kStartTickPhase && !StartTick_) {
     StartTick_ = reading;
+    PhaseStartCpu_[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = ReadCpu(reading.Us);
     // The clock runs from here: this read must cost no request.
     VisibleAtStart_ = Probe_.IsFullyVisible(Window_);
   } else if (*Phase_ == Unit1::kEndTickPhase && !EndTick_) {
     EndTick_ = reading;
+    EndCpu_ = ReadCpu(reading.Us);
   } else {
     ++OtherTicks_;
   }
@@ -81,7 +84,19 @@ void TRunMeter::PhaseBegins(Unit1::TRunPhase phase) {
   Phase_ = phase;
   if (phase == Unit1::kStartTickPhase) return;
   (void)Inner().GetTickCount();  // a round trip: the server caught up
-  PhaseStartUs_[Unit1::PhaseIndex(phase)] = NowUs();
+  const std::int64_t now = NowUs();
+  PhaseStartUs_[Unit1::PhaseIndex(phase)] = now;
+  PhaseStartCpu_[Unit1::PhaseIndex(phase)] = ReadCpu(now);
+}
+
+TCpuReading TRunMeter::ReadCpu(std::int64_t wallUs) const {
+  // The server last: the latest it can be read, so it is most likely asleep.
+  TCpuReading reading;
+  reading.WallUs = wallUs;
+  reading.Client = Client_.Us();
+  reading.Manager = ManagerClock_.Us();
+  reading.Server = Server_.Us();
+  return reading;
 }
 
 TRunRecord TRunMeter::Timings() const {
@@ -97,6 +112,11 @@ TRunRecord TRunMeter::Timings() const {
   std::array<std::int64_t, Unit1::kRunPhases.size()> starts = PhaseStartUs_;
   starts[Unit1::PhaseIndex(Unit1::kStartTickPhase)] = StartTick_->Us;
   for (std::size_t i = 0; i < kPhaseCount; ++i) record.Phases[i].Us = starts[i + 1] - starts[i];
+  const bool managerRuns = Manager_ && !Manager_->empty();
+  std::array<TCpuReading, Unit1::kRunPhases.size()> cpu = PhaseStartCpu_;
+  for (std::size_t i = 0; i < kPhaseCount; ++i)
+    record.Phases[i].Cpu = SplitBetween(cpu[i], cpu[i + 1], managerRuns);
+  record.Cpu = SplitBetween(cpu[0], EndCpu_, managerRuns);
   return record;
 }
 
@@ -125,17 +145,9 @@ TRunRecord TRunMeter::MeasureOneRun(Unit1::TTest& form) {
   return record;
 }
 
-namespace {
-
-// Each fan has a line to every pixel of the right edge (0 to 400) and of
-// the bottom edge (0 to 600): bench/BenchmarkRun.cpp's LineFans.
-constexpr int kLinesPerFan = 401 + 601;
-
-}  // namespace
-
 void TRunMeter::LineTo(sys::DcId dc, int x, int y) {
   Inner().LineTo(dc, x, y);
-  if (Pictures_ && InFans_ && ++FanLines_ == kLinesPerFan) {
+  if (Pictures_ && InFans_ && ++FanLines_ == Unit1::kFanRight + Unit1::kFanBottom) {
     Pictures_->push_back(Probe_.ReadClientArea(Window_));
   }
 }
@@ -176,7 +188,12 @@ std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
   return pictures;
 }
 
-std::string TRunMeter::WindowManagerName() { return Probe_.GetDisplayInfo().WindowManager; }
+std::string TRunMeter::WindowManagerName() {
+  const sys::DisplayInfo info = Probe_.GetDisplayInfo();
+  Server_ = TProcessClock(info.ServerPid);
+  ManagerClock_ = TProcessClock(info.ManagerPid);
+  return info.WindowManager;
+}
 
 // A change since the last run ended counts against this one too: its
 // events may have been dispatched between the two, and this run was then

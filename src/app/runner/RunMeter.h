@@ -17,6 +17,11 @@
 // before and just after the handler runs, outside the timed interval; when
 // it says that the window manager changed, the meter asks the manager's
 // name after the handler has run.
+//
+// At the start tick, at each phase boundary (after its round trip) and at
+// the end tick it also reads the CPU time of this process, the X server
+// and the window manager (ProcessCpu.h): system calls that send no
+// request, a few microseconds in all, so the request stream is the same.
 #pragma once
 
 #include <array>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "app/result/RunRecord.h"
+#include "app/runner/ProcessCpu.h"
 #include "system/ForwardingSystem.h"
 #include "system/Probe.h"
 #include "ui/Unit1.h"
@@ -67,9 +73,10 @@ class TRunMeter : public sys::ForwardingSystem {
     std::int64_t Us = 0;
   };
   void PhaseBegins(Unit1::TRunPhase phase);
-  // The manager's name, asked of the server: round trips, never inside the
-  // timed interval.
+  // The manager's name (and the processes to read), asked of the server:
+  // round trips, never inside the timed interval.
   std::string WindowManagerName();
+  [[nodiscard]] TCpuReading ReadCpu(std::int64_t wallUs) const;
   void CheckWindowManager(const sys::Health& after, TRunChecks& checks);
   void RecordTick(const TReading& reading);
   [[nodiscard]] TRunRecord Timings() const;
@@ -88,6 +95,11 @@ class TRunMeter : public sys::ForwardingSystem {
   std::size_t OtherTicks_ = 0;  // tick reads besides the start and end ticks
   bool VisibleAtStart_ = true;
   std::array<std::int64_t, Unit1::kRunPhases.size()> PhaseStartUs_{};
+  std::array<TCpuReading, Unit1::kRunPhases.size()> PhaseStartCpu_{};
+  TCpuReading EndCpu_;
+  TProcessClock Client_ = TProcessClock::Self();
+  TProcessClock Server_;
+  TProcessClock ManagerClock_;
   // The manager's name as last asked, and the backend's count of manager
   // changes then: asked again only when the count moves.
   std::optional<std::string> Manager_;

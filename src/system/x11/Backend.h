@@ -301,6 +301,7 @@ class Backend final : public ProbedSystem {
   // DisplayInfo.cpp
   std::string WindowManagerName();     // empty: none runs
   std::string AnnouncedManagerName();  // empty: none announces itself
+  int AnnouncedManagerPid();           // _NET_WM_PID of its check window; 0: not given
 
   // Text.cpp
   // The font fontconfig picks for `font`, or null.

@@ -4,9 +4,12 @@
 // interval.
 #include <sys/socket.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "system/x11/Backend.h"
+#include "system/x11/ClientPid.h"
 
 namespace sys::x11 {
 
@@ -69,6 +72,19 @@ std::string Backend::WindowManagerName() {
   return RootIsRedirected(X(), display_.Root()) ? std::string(kUnannouncedManager) : std::string();
 }
 
+// The manager's process: _NET_WM_PID on its check window when it sets one
+// (metacity does, openbox does not), else what the X-Resource extension
+// (1.2, QueryClientIds) says of the client that made the check window: the
+// server takes a local client's process from its socket's credentials.
+int Backend::AnnouncedManagerPid() {
+  long pid = 0;
+  (void)display_.AnnouncedManagerWindow([&](::Window window) {
+    const std::vector<long> values = display_.GetProperty32(window, A().NetWmPid, XA_CARDINAL);
+    pid = values.empty() ? ClientPid(X(), window) : values[0];
+  });
+  return pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
+}
+
 std::string Backend::AnnouncedManagerName() {
   std::string name;
   const ::Window check = display_.AnnouncedManagerWindow(
@@ -86,6 +102,9 @@ DisplayInfo Backend::GetDisplayInfo() {
   info.Depth = DefaultDepth(X(), display_.Screen());
   info.WindowManager = WindowManagerName();
   info.ServerPid = ServerPid(X());
+  // A process id is only ours to read when the server, and so (as far as
+  // can be told) its manager, is on this machine.
+  if (info.ServerPid > 0) info.ManagerPid = AnnouncedManagerPid();
   return info;
 }
 

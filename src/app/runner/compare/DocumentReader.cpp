@@ -31,6 +31,10 @@ enum class TNode : std::uint8_t {
   RunValid,
   Phases,
   Phase,  // of the phases object, its index from Unit1::kRunPhases
+  // The summary's CPU split: of the run, and of each phase by its name.
+  Summary,
+  SplitPhases,
+  Split,
 };
 
 // What compare reads: under which key (or as each element of a list) of
@@ -71,6 +75,13 @@ constexpr TEdge kEdges[] = {
     {TNode::Run, Key::kPhasesUs, TNode::Phases},
     {TNode::Run, Key::kScore, TNode::Score},
     {TNode::Run, Key::kValid, TNode::RunValid},
+    {TNode::Document, Key::kSummary, TNode::Summary},
+    {TNode::Summary, Key::kCpuUs, TNode::Split},
+    {TNode::Summary, Key::kPhasesCpuUs, TNode::SplitPhases},
+    {TNode::Split, Key::kClient, TNode::Kept},
+    {TNode::Split, Key::kCpuXServer, TNode::Kept},
+    {TNode::Split, Key::kCpuWindowManager, TNode::Kept},
+    {TNode::Split, Key::kLeft, TNode::Kept},
 };
 
 struct TChild {
@@ -82,6 +93,11 @@ TChild ChildOf(TNode parent, const std::string* key) {
   if (parent == TNode::Phases && key != nullptr) {
     for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
       if (*key == Unit1::kRunPhases[p].Name) return {TNode::Phase, p};
+    return {};
+  }
+  if (parent == TNode::SplitPhases && key != nullptr) {
+    for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
+      if (*key == Unit1::kRunPhases[p].Name) return {TNode::Split};
     return {};
   }
   for (const TEdge& edge : kEdges) {
@@ -104,6 +120,9 @@ bool InTree(TNode node, bool list) {
     case TNode::Screen:
     case TNode::Font:
     case TNode::Cpu:
+    case TNode::Summary:
+    case TNode::SplitPhases:
+    case TNode::Split:
       return true;
     case TNode::Runs:
       return !list;

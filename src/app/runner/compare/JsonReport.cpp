@@ -18,6 +18,22 @@ json Number(double value) { return std::isfinite(value) ? json(value) : json(nul
 // noise (7.3685 rather than 7.368499999999999).
 json Ms(double value) { return std::round(value * 1e4) / 1e4; }
 
+json Part(const std::optional<std::int64_t>& us) { return us ? json(*us) : json(nullptr); }
+
+// The runner's medians of whose CPU time it was, per phase and for the run.
+json SplitJson(const TResult& result) {
+  json split = json::object();
+  for (std::size_t p = 0; p <= Model::kPhaseCount; ++p) {
+    const Model::TCpuSplit& s = result.Split[p];
+    split[p < Model::kPhaseCount ? Unit1::kRunPhases[p].Name : "run"] = {
+        {"client", Part(s.Client)},
+        {"x_server", Part(s.Server)},
+        {"window_manager", Part(s.Manager)},
+        {"left", Part(s.Left)}};
+  }
+  return split;
+}
+
 json ResultJson(const TResult& result, std::size_t index) {
   json environment = nullptr;
   if (result.Environment) {
@@ -33,7 +49,8 @@ json ResultJson(const TResult& result, std::size_t index) {
           {"valid", result.Valid},
           {"invalid_reasons", result.InvalidReasons},
           {"invalid_runs", result.InvalidRuns},
-          {"environment", environment}};
+          {"environment", environment},
+          {"median_cpu_us", SplitJson(result)}};
 }
 
 json MeasureJson(const TMeasureComparison& row) {

@@ -161,6 +161,42 @@ class TRunCollector {
   std::string FirstError;
 };
 
+// The summary's split of one phase (or the run): a part missing or null is
+// not known; any other value than a whole number is a fault, named.
+Model::TCpuSplit SplitOf(const std::string& path, const json& object, const std::string& field) {
+  Model::TCpuSplit split;
+  if (!object.is_object()) return split;
+  const std::pair<const char*, std::optional<std::int64_t> Model::TCpuSplit::*> parts[] = {
+      {Key::kClient, &Model::TCpuSplit::Client},
+      {Key::kCpuXServer, &Model::TCpuSplit::Server},
+      {Key::kCpuWindowManager, &Model::TCpuSplit::Manager},
+      {Key::kLeft, &Model::TCpuSplit::Left}};
+  for (const auto& [key, member] : parts) {
+    const json value = object.value(key, json());
+    if (value.is_null()) continue;
+    if (!value.is_number_integer()) {
+      Fail(path, App::Printable(field + "." + key + " is " + value.dump() +
+                                ", not a whole number of microseconds or null"));
+    }
+    split.*member = value.get<std::int64_t>();
+  }
+  return split;
+}
+
+void ReadSplit(const std::string& path, const json& root, TResult& result) {
+  const json summary = root.value(Key::kSummary, json());
+  if (!summary.is_object()) return;
+  const std::string field = std::string(Key::kSummary) + ".";
+  const json phases = summary.value(Key::kPhasesCpuUs, json());
+  for (std::size_t p = 0; p < Model::kPhaseCount && phases.is_object(); ++p) {
+    const char* name = Unit1::kRunPhases[p].Name;
+    result.Split[p] =
+        SplitOf(path, phases.value(name, json()), field + Key::kPhasesCpuUs + "." + name);
+  }
+  result.Split[Model::kPhaseCount] =
+      SplitOf(path, summary.value(Key::kCpuUs, json()), field + Key::kCpuUs);
+}
+
 }  // namespace
 
 TResult ParseResult(const std::string& path, const std::string& text) {
@@ -176,6 +212,7 @@ TResult ParseResult(const std::string& path, const std::string& text) {
   CheckRuns(path, document);
   runs.Finish();
   ReadValidity(document.Root, result);
+  ReadSplit(path, document.Root, result);
   if (document.Root.contains(Key::kEnvironment)) {
     Model::TEnvironment environment;
     try {

@@ -2,6 +2,7 @@
 // total and per phase, and what the file says about where it was taken.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/result/RunRecord.h"
 #include "app/runner/compare/EnvironmentLabels.h"
 
 namespace Runner::Compare {
@@ -38,6 +40,9 @@ struct TResult {
   bool Valid = true;                              // as the runner judged the series
   std::vector<std::string> InvalidReasons;
   std::size_t InvalidRuns = 0;  // runs the runner marked not valid (still compared)
+  // The runner's medians of whose CPU time it was: each phase's, then the
+  // run's; all unknown in a file from before they were measured.
+  std::array<Model::TCpuSplit, Model::kPhaseCount + 1> Split{};
 };
 
 // What is wrong with a file, as one line: "FILE: what is wrong".

@@ -124,6 +124,37 @@ void PrintMedians(std::ostream& out, const TCompareReport& report) {
   table.Print(out);
 }
 
+std::string Ms(const std::optional<std::int64_t>& us) {
+  return us ? Fixed(double(*us) / 1000, 3) : std::string("?");
+}
+
+bool SplitKnown(const Model::TCpuSplit& split) {
+  return split.Client || split.Server || split.Manager || split.Left;
+}
+
+// Each side's medians of whose CPU time each phase was, as the runner
+// summed them up; left out when no file has them.
+void PrintSplit(std::ostream& out, const TCompareReport& report) {
+  const bool any = std::any_of(report.Results.begin(), report.Results.end(), [](const TResult& r) {
+    return std::any_of(r.Split.begin(), r.Split.end(), SplitKnown);
+  });
+  if (!any) return;
+  out << "\nWhere the time went, median CPU time in ms (? not known):\n";
+  TTable table({false, true, false, false, false, false});
+  table.Add({"phase", "", "client", "X server", "manager", "left"});
+  for (std::size_t p = 0; p <= Model::kPhaseCount; ++p) {
+    for (std::size_t i = 0; i < report.Results.size(); ++i) {
+      const Model::TCpuSplit& split = report.Results[i].Split[p];
+      table.Add({i > 0                    ? ""
+                 : p < Model::kPhaseCount ? Unit1::kRunPhases[p].Name
+                                          : "run",
+                 ResultLabel(i), Ms(split.Client), Ms(split.Server), Ms(split.Manager),
+                 Ms(split.Left)});
+    }
+  }
+  table.Print(out);
+}
+
 std::string Blocks(std::size_t blocks, std::size_t runs) {
   return std::to_string(blocks) + "x" + std::to_string(runs);
 }
@@ -180,6 +211,7 @@ void PrintText(std::ostream& out, const TCompareReport& report) {
   PrintResults(out, report);
   PrintEnvironment(out, report);
   PrintMedians(out, report);
+  PrintSplit(out, report);
   for (const TComparison& comparison : report.Comparisons) PrintComparison(out, report, comparison);
   PrintLegendAndGate(out, report);
 }

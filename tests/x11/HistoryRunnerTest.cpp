@@ -183,7 +183,13 @@ TEST_F(HistoryRunner, AStoreItCannotUseCostsTheSeriesButNotTheReport) {
        },
        {},
        "cannot be written: it is read-only ("},
-      {"full", none, {"/usr/bin/prlimit", "--fsize=6000"}, "(File too large)"},
+      // The size limit binds every file the process writes: its report goes
+      // through a pipe, so only the store meets the limit.
+      {"full",
+       none,
+       {"/bin/bash", "-c", "/usr/bin/prlimit --fsize=6000 \"$@\" | cat; exit \"${PIPESTATUS[0]}\"",
+        "limited"},
+       "(File too large)"},
       {"locked", none, {}, "is locked by another process (waited 5 s)", true},
       {"corrupt",
        [](const std::string&, const std::string& store) {

@@ -345,7 +345,10 @@ TEST_F(RunnerTest, JsonNamesWhatTheRunsWereMeasuredOn) {
 // A window another client covers draws less: the runs that start so are
 // not valid, and the runner says why, once per reason, and exits 4.
 TEST_F(RunnerTest, ARunStartingUnderAnotherWindowIsNotValid) {
-  auto runner = StartRunner(Display(), {"--runs", "20", "--warmup", "0", "--json"});
+  // A series bounded by time, not by a number of runs: on a loaded machine
+  // 20 runs could all end before the covering window is made.
+  auto runner =
+      StartRunner(Display(), {"--precision", "0.01", "--max-time", "4", "--warmup", "0", "--json"});
   testx::XClient client(Display());
   RunnerWindow(client, *runner);
   // Over every place the tour takes the window to.

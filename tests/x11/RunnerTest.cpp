@@ -223,16 +223,17 @@ TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
 // Whose CPU time each run and phase was, on a local server: the X server's
 // process is known from the socket, so its time is. Xvfb runs one thread,
 // so its CPU time in an interval is at most the wall time, within what the
-// readings allow: with no manager the server is asleep when it is read
-// (it has answered the boundary's round trip), exact but for the few
-// microseconds it takes to go back to waiting and the microsecond each
-// clock is truncated to, 50 us in all. Under a manager the server may be
-// serving it at a boundary, and a running process's time is only brought
-// up to date at the scheduler's tick (4 ms at 250 Hz, 10 ms at 100 Hz):
-// one such tick. `managed`: openbox runs and must be known too.
+// readings allow. The server has answered the boundary's round trip when it
+// is read, but on a loaded machine it may be preempted before it is back to
+// waiting and finish that work in the next interval; under a manager it may
+// be serving the manager at a boundary, and a running process's time is
+// only brought up to date at the scheduler's tick (4 ms at 250 Hz, 10 ms at
+// 100 Hz). So one interval may hold up to a tick of the one before: 10 ms,
+// still far below what a unit or process mix-up would show on the drawing
+// phases (tens of milliseconds). `managed`: openbox runs and must be known.
 void ExpectKnownSplit(const nlohmann::json& report, bool managed) {
   const std::vector<std::string> phases{"preparation", "ellipses", "rectangles", "lines", "tour"};
-  const std::int64_t kReadingSlackUs = managed ? 10'000 : 50;
+  const std::int64_t kReadingSlackUs = 10'000;
   for (const auto& run : report.at("runs")) {
     SCOPED_TRACE("run " + run.at("run").dump());
     const auto expect = [&](const nlohmann::json& split, std::int64_t wallUs) {

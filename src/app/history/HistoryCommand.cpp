@@ -16,6 +16,7 @@
 #include "app/history/HistoryReport.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
+#include "app/history/Secrets.h"
 #include "app/history/Store.h"
 #include "app/io/Delivered.h"
 #include "app/io/Printable.h"
@@ -204,7 +205,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     out << asked->help();
     return Written(kDone, out, err, "the help");
   } catch (const CLI::ParseError& error) {
-    err << "kolmira-bench history: " << error.what() << " (try --help)\n";
+    err << "kolmira-bench history: " << Redacted(error.what()) << " (try --help)\n";
     return kBadCommandLine;
   }
   const std::string path = options.Path.empty() ? DefaultStorePath() : options.Path;

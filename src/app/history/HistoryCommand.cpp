@@ -13,6 +13,7 @@
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
 #include "app/history/HistoryImport.h"
+#include "app/history/HistoryPush.h"
 #include "app/history/HistoryReport.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
@@ -37,6 +38,7 @@ struct TOptions {
   std::optional<std::string> Label;
   TCompareCommand Compare;
   std::string Html;
+  std::string To;
 };
 
 // A time of ISO 8601 as results carry it ("2026-12-18T17:40:00Z") or a
@@ -165,7 +167,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   CLI::App cli("Lists the series of the history store, newest first.", "kolmira-bench history");
   cli.footer(
       "Commands: history show ID, history compare A B [...], history check, history report "
-      "--html FILE, history import FILE.json..., history export [--json|--csv]. "
+      "--html FILE, history import FILE.json..., history export [--json|--csv], history push "
+      "--to TARGET. "
       "ID: an id, a UUID or its first digits, latest or latest~N.");
   AddStoreOption(cli, options);
   AddList(cli, options);
@@ -192,7 +195,12 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   AddGateOptions(*check, options.Compare.Settings);
   auto* page = cli.add_subcommand("report", "writes the history page");
   page->add_option("--html", options.Html, "the page's file")->required()->option_text("FILE");
-  const auto subcommands = {show, import, exporting, compare, check, page};
+  auto* push = cli.add_subcommand("push", "sends the series that another store does not hold");
+  push->add_option("--to", options.To, "the store to send to (postgresql://...)")
+      ->required()
+      ->option_text("TARGET");
+  push->add_flag("--json", options.Json, "print one JSON object instead of text");
+  const auto subcommands = {show, import, exporting, compare, check, page, push};
   for (CLI::App* sub : subcommands) sub->fallthrough();
   cli.require_subcommand(0, 1);
   try {
@@ -213,6 +221,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     err << "kolmira-bench history: neither XDG_DATA_HOME nor HOME names a directory for the "
            "history (give --history PATH)\n";
     return kFailed;
+  }
+  if (push->parsed()) {
+    return Written(PushStores({path, options.To, options.Json}, out, err), out, err, "the report");
   }
   // Rendered in memory first, so a store fault half-way prints no half
   // table; an export, which may be larger than memory should hold, streams.

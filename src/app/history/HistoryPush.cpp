@@ -1,6 +1,7 @@
 #include "app/history/HistoryPush.h"
 
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -33,11 +34,11 @@ std::set<std::string> Held(TStore& to, const std::vector<TStoredSeries>& series)
 std::vector<TStoredSeries> Candidates(TStore& from,
                                       const std::optional<std::vector<std::string>>& only) {
   std::vector<TStoredSeries> series;
-  const std::set<std::string> wanted =
-      only ? std::set<std::string>(only->begin(), only->end()) : std::set<std::string>();
-  from.ForEach([&](const TStoredSeries& each) {
-    if (!only || wanted.contains(each.Uuid)) series.push_back(each);
-  });
+  if (only) {
+    for (const std::string& uuid : *only) series.push_back(from.Find(uuid));
+  } else {
+    from.ForEach([&series](const TStoredSeries& each) { series.push_back(each); });
+  }
   return series;
 }
 

@@ -31,6 +31,7 @@ class TSqliteStore final : public TStore {
   nlohmann::json Document(std::int64_t id) override;
   std::vector<TRunPhases> RunPhases(std::int64_t id) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
+  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
 
   // PRAGMA integrity_check's verdict: "ok", or what it found.
   std::string IntegrityCheck();

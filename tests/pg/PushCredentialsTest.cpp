@@ -36,7 +36,8 @@ using ::testing::StartsWith;
 class FakeServer {
  public:
   // A Unix socket where libpq looks for a server in `dir` (port 5432).
-  explicit FakeServer(const std::string& dir) : Fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit FakeServer(const std::string& dir)
+      : Fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     Path_ = dir + "/.s.PGSQL.5432";
@@ -139,21 +140,20 @@ TEST_F(PushCredentials, TheRunnerWritesLocallyFirstAndTheNextPushSendsWhatWaits)
 
   // No server where this target points: the report all the same, then one
   // line, and exit 1.
-  const std::string nowhere =
-      "postgresql://kolmira:" + PgTest::UriPart(PgTest::Server().Password) + "@/" + db.Name() +
-      "?host=" + PgTest::UriPart(Dir + "/nowhere");
+  const std::string nowhere = "postgresql://kolmira:" + PgTest::UriPart(PgTest::Server().Password) +
+                              "@/" + db.Name() + "?host=" + PgTest::UriPart(Dir + "/nowhere");
   const TFinished waiting = Bench(Series({"--history", nowhere, "--label", "waiting", "--json"}),
                                   Environment(), x.Display());
   EXPECT_EQ(waiting.Status, 1);
   const json report = json::parse(waiting.Out, nullptr, false);
   ASSERT_FALSE(report.is_discarded()) << waiting.Out;
   EXPECT_EQ(report.at("runs").size(), 1U);
-  const std::string shown = "postgresql://kolmira@/" + db.Name() + "?host=" +
-                            PgTest::UriPart(Dir + "/nowhere");
-  EXPECT_THAT(waiting.Err, StartsWith("kolmira-bench: history "));
+  // Messages name a server as libpq reads the target, without the password.
+  const std::string shown =
+      "postgresql://kolmira@" + PgTest::UriPart(Dir + "/nowhere") + "/" + db.Name();
+  EXPECT_THAT(waiting.Err, StartsWith("kolmira-bench: history " + shown + ": cannot be reached ("));
   EXPECT_THAT(waiting.Err, EndsWith("; the series waits in the local store " + LocalStore() +
-                                    " (kolmira-bench history push --to " + shown +
-                                    " sends it)\n"));
+                                    " (kolmira-bench history push --to " + shown + " sends it)\n"));
   EXPECT_EQ(std::count(waiting.Err.begin(), waiting.Err.end(), '\n'), 1) << waiting.Err;
   EXPECT_EQ(db.Sql("SELECT count(*) FROM series"), "1");
 
@@ -182,12 +182,21 @@ TEST_F(PushCredentials, APasswordIsInNoOutputNoStoredSeriesAndNotInTheCommandLin
   };
   const std::string host = "?host=" + PgTest::UriPart(Dir);
   const std::vector<Case> cases{
-      {"in the user info, runner", std::string("postgresql://fleet:") + kSecret + "@/k" + host,
-       "postgresql://fleet@/k" + host, {}, true},
-      {"in the query, push", "postgresql:///k" + host + "&password=" + kSecret + "&user=fleet",
-       "postgresql:///k" + host + "&user=fleet", {}, false},
-      {"in PGPASSWORD, runner", "postgresql://fleet@/k" + host, "postgresql://fleet@/k" + host,
-       {std::string("PGPASSWORD=") + kSecret}, true},
+      {"in the user info, runner",
+       std::string("postgresql://fleet:") + kSecret + "@/k" + host,
+       "postgresql://fleet@/k" + host,
+       {},
+       true},
+      {"in the query, push",
+       "postgresql:///k" + host + "&password=" + kSecret + "&user=fleet",
+       "postgresql:///k" + host + "&user=fleet",
+       {},
+       false},
+      {"in PGPASSWORD, runner",
+       "postgresql://fleet@/k" + host,
+       "postgresql://fleet@/k" + host,
+       {std::string("PGPASSWORD=") + kSecret},
+       true},
   };
   const testx::XServer x(false);
   for (const Case& each : cases) {
@@ -195,8 +204,8 @@ TEST_F(PushCredentials, APasswordIsInNoOutputNoStoredSeriesAndNotInTheCommandLin
     FakeServer slow(Dir);
     const std::vector<std::string> arguments =
         each.runner ? Series({"--history", each.target, "--label", "secret test"})
-                    : std::vector<std::string>{"history", "push", "--to", each.target,
-                                               "--history", LocalStore()};
+                    : std::vector<std::string>{"history",   "push",      "--to",
+                                               each.target, "--history", LocalStore()};
     if (!each.runner) PushTest::AddSeries(LocalStore(), PushTest::TimeOf(7));
     testx::Program program(
         PushTest::BenchOptions(arguments, Environment(each.environment), x.Display()));
@@ -204,7 +213,9 @@ TEST_F(PushCredentials, APasswordIsInNoOutputNoStoredSeriesAndNotInTheCommandLin
     const std::string commandLine = CommandLineOf(program.Pid());
     EXPECT_THAT(commandLine, Not(HasSubstr(kSecret)));
     EXPECT_THAT(commandLine, HasSubstr(std::string(1, '\0') + each.shown + '\0'));
-    if (each.runner) EXPECT_THAT(commandLine, HasSubstr(std::string("--label\0secret test\0", 20)));
+    if (each.runner) {
+      EXPECT_THAT(commandLine, HasSubstr(std::string("--label\0secret test\0", 20)));
+    }
     slow.Hang();
     EXPECT_EQ(program.WaitExit(PushTest::kBenchWait), 1);
     EXPECT_THAT(program.Stdout(), Not(HasSubstr(kSecret)));
@@ -213,7 +224,9 @@ TEST_F(PushCredentials, APasswordIsInNoOutputNoStoredSeriesAndNotInTheCommandLin
     const TFinished stored = Bench({"history", "export", "--history", LocalStore()});
     ASSERT_EQ(stored.Status, 0) << stored.Err;
     EXPECT_THAT(stored.Out, Not(HasSubstr(kSecret)));
-    if (each.runner) EXPECT_THAT(stored.Out, HasSubstr(json(each.shown).dump()));
+    if (each.runner) {
+      EXPECT_THAT(stored.Out, HasSubstr(json(each.shown).dump()));
+    }
   }
 }
 
@@ -239,8 +252,8 @@ TEST_F(PushCredentials, TlsSettingsReachLibpqAndItsReasonIsShownWithoutThePasswo
     FakeServer tls;
     std::string settings = each.settings;
     if (settings.back() == '=') settings += PgTest::UriPart(Dir + "/missing.pem");
-    const std::string target = std::string("postgresql://fleet:") + kSecret + "@127.0.0.1:" +
-                               std::to_string(tls.Port) + "/k?" + settings;
+    const std::string target = std::string("postgresql://fleet:") + kSecret +
+                               "@127.0.0.1:" + std::to_string(tls.Port) + "/k?" + settings;
     testx::Program program(PushTest::BenchOptions(
         {"history", "push", "--to", target, "--history", LocalStore()}, Environment()));
     ASSERT_TRUE(tls.Accept(PushTest::kBenchWait));

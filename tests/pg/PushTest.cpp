@@ -159,8 +159,8 @@ class OwnServer {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   [[nodiscard]] std::string Target() const {
-    return "postgresql://kolmira:" + PgTest::UriPart(Password_) + "@/postgres?host=" +
-           PgTest::UriPart(Dir_);
+    return "postgresql://kolmira:" + PgTest::UriPart(Password_) +
+           "@/postgres?host=" + PgTest::UriPart(Dir_);
   }
   [[nodiscard]] std::string Count(const char* sql) const { return PushTest::Query(Target(), sql); }
 
@@ -185,8 +185,8 @@ TEST_F(Push, AServerStoppedMidPushKeepsWholeSeriesAndTheNextPushSendsTheRest) {
   server.Script("crash");
   ASSERT_EQ(pushing.WaitExit(PushTest::kBenchWait), 1) << pushing.Stderr();
   EXPECT_THAT(pushing.Stderr(), StartsWith("kolmira-bench history push: postgresql://kolmira@"));
-  EXPECT_THAT(pushing.Stderr(), HasSubstr("; the series not sent wait in the local store " +
-                                          local + " (the next push sends them)\n"));
+  EXPECT_THAT(pushing.Stderr(), HasSubstr("; the series not sent wait in the local store " + local +
+                                          " (the next push sends them)\n"));
   const json stopped = json::parse(pushing.Stdout());
   EXPECT_GT(stopped.at("waiting").get<int>(), 0);
 

@@ -380,6 +380,7 @@ std::vector<std::string> TPgStore::HeldUuids(const std::vector<std::string>& uui
     const Pq::TResult rows =
         Connection_->Exec("SELECT uuid FROM series WHERE uuid = ANY($1::text[])", {array});
     std::vector<std::string> held;
+    held.reserve(static_cast<std::size_t>(rows.Rows()));
     for (int r = 0; r < rows.Rows(); ++r) held.emplace_back(rows.Text(r, 0));
     return held;
   });

@@ -416,6 +416,7 @@ int main(int argc, char** argv) {
     // read, loses them.
     const std::vector<std::string> given = History::HideArgumentPasswords(argc, argv);
     std::vector<const char*> arguments;
+    arguments.reserve(given.size() + 1);
     for (const std::string& argument : given) arguments.push_back(argument.c_str());
     arguments.push_back(nullptr);
     const char* const* args = arguments.data();

@@ -95,13 +95,21 @@ TEST_F(Push, NeedsTheSchemaAndMakesNone) {
   EXPECT_EQ(db.Sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
 }
 
-// Sixteen machines push at once: each has two series of its own and the
-// same eight (copies of one store, so the same UUIDs) that all of them
-// race to send. Each series ends up on the server once, sent by exactly
-// one of them, whole.
+// Sixteen machines push at once, with the role a fleet's machines have
+// (it may only insert and select, as the README grants it): each has two
+// series of its own and the same eight (copies of one store, so the same
+// UUIDs) that all of them race to send. Each series ends up on the server
+// once, sent by exactly one of them, whole.
 TEST_F(Push, SixteenPushersAtOnceLeaveEachSeriesOnce) {
   const PgTest::TDatabase db;
   Migrate(db.Target());
+  const std::string role = db.Name() + "_fleet";
+  db.Sql("CREATE ROLE " + role + " LOGIN PASSWORD 'fleet-push-3'");
+  db.Sql("GRANT CONNECT ON DATABASE " + db.Name() + " TO " + role);
+  db.Sql("GRANT USAGE ON SCHEMA public TO " + role);
+  db.Sql("GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + role);
+  db.Sql("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role);
+  const std::string fleet = db.Target(role, "fleet-push-3");
   constexpr int kPushers = 16;
   const std::string shared = Dir + "/shared.db";
   std::set<std::string> uuids;
@@ -120,8 +128,8 @@ TEST_F(Push, SixteenPushersAtOnceLeaveEachSeriesOnce) {
   ASSERT_EQ(uuids.size(), 8U + 2U * kPushers);
   std::vector<std::unique_ptr<testx::Program>> pushers;
   for (const std::string& local : locals) {
-    pushers.push_back(std::make_unique<testx::Program>(PushTest::BenchOptions(
-        {"history", "push", "--to", db.Target(), "--history", local, "--json"})));
+    pushers.push_back(std::make_unique<testx::Program>(
+        PushTest::BenchOptions({"history", "push", "--to", fleet, "--history", local, "--json"})));
   }
   std::size_t sent = 0;
   for (auto& pusher : pushers) {
@@ -138,6 +146,8 @@ TEST_F(Push, SixteenPushersAtOnceLeaveEachSeriesOnce) {
   for (const std::string& uuid : uuids) {
     EXPECT_EQ(db.Sql("SELECT count(*) FROM series WHERE uuid::text = '" + uuid + "'"), "1");
   }
+  db.Sql("DROP OWNED BY " + role);
+  db.Sql("DROP ROLE " + role);
 }
 
 // A server of this test's own, which it stops at once (as a crash or a

@@ -18,14 +18,9 @@
 
 namespace {
 
+using HistoryTest::Output;
 using nlohmann::json;
 using ::testing::HasSubstr;
-
-struct Output {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
 
 // A valid series of `runs` runs near `us` microseconds each (2 % noise),
 // taken on day `day` in December; `cpu` changes the machine key.
@@ -55,29 +50,18 @@ json Series(int day, double us, std::uint32_t seed, std::size_t runs = 40,
 class HistoryCompare : public ::testing::Test {
  protected:
   Output Run(std::vector<std::string> arguments, const std::string& command = "history") {
+    if (command == "history") return HistoryTest::RunHistory(arguments, Store);
     arguments.insert(arguments.begin(), command);
-    if (command == "history") {
-      arguments.push_back("--history");
-      arguments.push_back(Store);
-    }
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    const int argc = static_cast<int>(argv.size());
-    const int status = command == "history"
-                           ? History::Run(argc, argv.data(), out, err,
-                                          [](std::ostream& text, const json& result) {
-                                            Model::PrintText(text, result.get<Model::TSeries>());
-                                          })
-                           : Runner::Compare::Run(argc, argv.data(), out, err);
+    const int status = Runner::Compare::Run(static_cast<int>(argv.size()), argv.data(), out, err);
     return {status, out.str(), err.str()};
   }
 
   std::string Write(const std::string& name, const json& result) {
-    const std::string path = Dir.File(name);
-    std::ofstream(path) << result.dump(2);
-    return path;
+    return HistoryTest::WriteResult(Dir, name, result);
   }
 
   // Imports each result in turn (so ids are 1, 2, ... in this order).

@@ -11,8 +11,9 @@ packages=(
   libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev libpng-dev
   libx11-xcb-dev libxcb1-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # the results history: an SQLite database
-  libsqlite3-dev
+  # the results history: an SQLite database, or a PostgreSQL server (libpq;
+  # the tests run a private PostgreSQL 15 of their own)
+  libsqlite3-dev libpq-dev postgresql
   # run: the Japanese captions need a font that has katakana; Ume P Gothic
   # has the design face's metrics, IPAPGothic is the fallback
   fonts-horai-umefont fonts-ipafont-gothic

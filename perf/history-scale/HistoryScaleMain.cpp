@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/history/Store.h"
+#include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
 
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const pid_t builder = fork();
   if (builder == 0) {
-    History::TStore store(db, History::TAccess::Append);
+    History::TSqliteStore store(db, History::TAccess::Append);
     // The two large series first, in 2025, so the newest series is one of
     // the many and check looks at an ordinary history.
     for (int i = 0; i < 2; ++i) {
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   {
     const nlohmann::json next = Series(100, 0, long(seriesCount) * 30, random);
     const auto start = Clock::now();
-    History::TStore store(db, History::TAccess::Append);
+    History::TSqliteStore store(db, History::TAccess::Append);
     store.Append({next});
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -11,7 +11,7 @@
 #include "app/history/HistoryCommand.h"
 #include "app/history/HistoryReport.h"
 #include "app/history/RunRows.h"
-#include "app/history/Store.h"
+#include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
 #include "app/runner/compare/CompareMain.h"
@@ -190,7 +190,7 @@ TEST_F(HistoryCompare, CheckGatesTheNewestSeriesOnItsHistory) {
 }
 
 TEST_F(HistoryCompare, CheckOnAnEmptyStoreSaysSo) {
-  History::TStore(Store, History::TAccess::Append);
+  History::TSqliteStore(Store, History::TAccess::Append);
   const Output empty = Run({"check"});
   EXPECT_EQ(empty.Status, 1);
   EXPECT_THAT(empty.Err, HasSubstr("has no series to check"));
@@ -227,7 +227,7 @@ TEST_F(HistoryCompare, ReportListsEveryMachineKeyWithItsSeriesAndChanges) {
   json kernelUpdate = Series(3, 40000, 3);
   kernelUpdate["environment"]["kernel"] = "Linux 6.2.0 x86_64";
   Import({Series(1, 40000, 1), Series(2, 40000, 2, 40, "other CPU"), kernelUpdate});
-  History::TStore store(Store, History::TAccess::Read);
+  History::TSqliteStore store(Store, History::TAccess::Read);
   const History::TPageInput input = History::PageInputOf(store, "now");
   ASSERT_EQ(input.Machines.size(), 2U);
   EXPECT_EQ(input.Machines[0].Series.size(), 2U);

@@ -10,12 +10,12 @@
 #include <iterator>
 
 #include "HistoryFixture.h"
-#include "app/history/Store.h"
+#include "app/history/SqliteStore.h"
 
 namespace {
 
 using History::TAccess;
-using History::TStore;
+using History::TSqliteStore;
 using HistoryTest::FullResult;
 using HistoryTest::TempDir;
 using nlohmann::json;
@@ -46,17 +46,17 @@ TEST(HistoryStore, GivesBackEveryFieldOfAResultItStored) {
   runs[2]["phases_us"].erase("tour");
   runs.push_back({{"run", 4}, {"score", "fast"}, {"elapsed_us", 18446744073709551615u}});
   runs.push_back(json::object());
-  TStore store(dir.File("history.db"), TAccess::Append);
+  TSqliteStore store(dir.File("history.db"), TAccess::Append);
   const auto appended = store.Append({.Result = result, .Label = "driver 1.2"});
   ASSERT_TRUE(appended.Added);
-  TStore reader(dir.File("history.db"), TAccess::Read);
+  TSqliteStore reader(dir.File("history.db"), TAccess::Read);
   const json back = reader.Result(appended.Id);
   EXPECT_EQ(back, result) << back.dump(1) << "\nwas stored as\n" << result.dump(1);
 }
 
 TEST(HistoryStore, StoresTheSameSeriesOnce) {
   TempDir dir;
-  TStore store(dir.File("history.db"), TAccess::Append);
+  TSqliteStore store(dir.File("history.db"), TAccess::Append);
   const auto first = store.Append({.Result = FullResult()});
   const auto again = store.Append({.Result = FullResult()});
   EXPECT_FALSE(again.Added);
@@ -74,7 +74,7 @@ TEST(HistoryStore, StoresTheSameSeriesOnce) {
 
 TEST(HistoryStore, KeepsTheSummaryOfEachSeriesForTheList) {
   TempDir dir;
-  TStore store(dir.File("history.db"), TAccess::Append);
+  TSqliteStore store(dir.File("history.db"), TAccess::Append);
   const json result = FullResult();
   json older = FullResult("2026-12-01T00:00:00Z");
   older.erase("precision");
@@ -107,7 +107,7 @@ TEST(HistoryStore, KeepsTheSummaryOfEachSeriesForTheList) {
 
 TEST(HistoryStore, ListsNewestFirstAndFiltersByKeyLabelAndTime) {
   TempDir dir;
-  TStore store(dir.File("history.db"), TAccess::Append);
+  TSqliteStore store(dir.File("history.db"), TAccess::Append);
   json other = FullResult("2026-12-10T12:00:00Z");
   other["environment"]["cpu"]["count"] = 4;
   const auto a = store.Append({.Result = FullResult("2026-12-01T12:00:00Z"), .Label = "old"}).Id;
@@ -136,7 +136,7 @@ TEST(HistoryStore, ListsNewestFirstAndFiltersByKeyLabelAndTime) {
 
 TEST(HistoryStore, FindsASeriesByIdUuidOrPlaceFromTheNewest) {
   TempDir dir;
-  TStore store(dir.File("history.db"), TAccess::Append);
+  TSqliteStore store(dir.File("history.db"), TAccess::Append);
   const std::string u1 = "abcd1111-0000-4000-8000-000000000001";
   const std::string u2 = "abcd2222-0000-4000-8000-000000000002";
   store.Append({.Result = FullResult("2026-12-01T00:00:00Z"), .Uuid = u1});
@@ -163,7 +163,7 @@ TEST(HistoryStore, FindsASeriesByIdUuidOrPlaceFromTheNewest) {
 TEST(HistoryStore, ANewStoreIsVersionOneInWalMode) {
   TempDir dir;
   const std::string path = dir.File("a/b/history.db");  // directories made
-  TStore(path, TAccess::Append).Append({.Result = FullResult()});
+  TSqliteStore(path, TAccess::Append).Append({.Result = FullResult()});
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   const auto pragma = [db](const char* sql) {
@@ -189,7 +189,7 @@ TEST(HistoryStore, RefusesAStoreItCannotUseAndChangesNothing) {
     const char* Message;
   };
   const auto stored = [](const std::string& path) {
-    TStore(path, TAccess::Append).Append({.Result = FullResult()});
+    TSqliteStore(path, TAccess::Append).Append({.Result = FullResult()});
   };
   const std::vector<Case> cases{
       {"newer",
@@ -212,7 +212,7 @@ TEST(HistoryStore, RefusesAStoreItCannotUseAndChangesNothing) {
     const std::string before = Bytes(path);
     for (const TAccess access : {TAccess::Append, TAccess::Read}) {
       try {
-        TStore store(path, access);
+        TSqliteStore store(path, access);
         store.Append({.Result = FullResult("2026-12-19T00:00:00Z")});
         ADD_FAILURE() << "the store was used";
       } catch (const History::EStoreError& error) {
@@ -226,11 +226,11 @@ TEST(HistoryStore, RefusesAStoreItCannotUseAndChangesNothing) {
 TEST(HistoryStore, ALockHeldPastTheTimeoutFailsTheAppendAndLosesNothing) {
   TempDir dir;
   const std::string path = dir.File("history.db");
-  TStore(path, TAccess::Append).Append({.Result = FullResult()});
+  TSqliteStore(path, TAccess::Append).Append({.Result = FullResult()});
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  TStore store(path, TAccess::Append, 100);
+  TSqliteStore store(path, TAccess::Append, 100);
   try {
     store.Append({.Result = FullResult("2026-12-19T00:00:00Z")});
     ADD_FAILURE() << "appended under another's lock";

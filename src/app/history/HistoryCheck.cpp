@@ -189,7 +189,7 @@ TCheckResult CheckNewest(TStore& store, const Compare::TSettings& settings) {
 int Check(TStore& store, const TCheckCommand& command, std::ostream& out) {
   const TCheckResult check = CheckNewest(store, command.Settings);
   if (command.Json) {
-    PrintCheckJson(out, store.Path(), check);
+    PrintCheckJson(out, store.Name(), check);
   } else {
     PrintCheckText(out, check);
   }

@@ -16,7 +16,7 @@
 #include "app/history/HistoryReport.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
-#include "app/history/Store.h"
+#include "app/history/OpenStore.h"
 #include "app/io/Delivered.h"
 #include "app/io/Printable.h"
 
@@ -110,9 +110,9 @@ int List(TStore& store, const TOptions& options, std::ostream& out) {
   const auto list = store.List(options.Filter);
   const auto steps = StepsOf(store, list);
   if (options.Json) {
-    PrintListJson(out, store.Path(), list, steps);
+    PrintListJson(out, store.Name(), list, steps);
   } else {
-    PrintListText(out, store.Path(), list, steps);
+    PrintListText(out, store.Name(), list, steps);
   }
   return kDone;
 }
@@ -219,7 +219,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   std::ostream& report = exporting->parsed() ? out : buffer;
   int status = kDone;
   try {
-    TStore store(path, import->parsed() ? TAccess::Append : TAccess::Read);
+    const std::unique_ptr<TStore> opened =
+        OpenStore(path, import->parsed() ? TAccess::Append : TAccess::Read);
+    TStore& store = *opened;
     if (show->parsed()) {
       status = Show(store, options, report, textReport);
     } else if (import->parsed()) {
@@ -238,7 +240,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     }
   } catch (const EStoreError& error) {
     out << buffer.str();
-    err << "kolmira-bench history: " << App::Printable(path) << ": " << error.what() << '\n';
+    err << "kolmira-bench history: " << App::Printable(StoreName(path)) << ": " << error.what()
+        << '\n';
     Written(kFailed, out, err, "the report");
     return kFailed;
   }

@@ -1,11 +1,6 @@
-// The history of measured series: an SQLite file that kolmira-bench
-// appends every series to, and that the history commands read.
-//
-// Opening a store never changes one it cannot use: a file of a newer
-// schema, another program's database, or one that is not a database is
-// refused before anything is written. Appending is one transaction (the
-// series and all its runs, or nothing), in WAL mode with a busy timeout, so
-// processes appending at once wait for each other and lose nothing.
+// The history of measured series: the store that kolmira-bench appends
+// every series to and that the history commands read, and what goes in and
+// comes out of it.
 #pragma once
 
 #include <array>
@@ -19,7 +14,6 @@
 #include <vector>
 
 #include "app/history/SeriesSummary.h"
-#include "app/history/Sqlite.h"
 #include "app/result/RunRecord.h"
 
 namespace History {
@@ -31,8 +25,6 @@ class EStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-inline constexpr int kBusyTimeoutMs = 5000;
 
 // A series as it goes into the store: the result as the runner reports it
 // (its --json object) and what the store adds.
@@ -79,48 +71,44 @@ enum class TAccess {
   Append,  // creates the file, its directory and the tables when missing
 };
 
+// A history store: the SQLite file of one machine (SqliteStore.h) or a
+// PostgreSQL database that many write to (PgStore.h), the same series and
+// the same answers from either. OpenStore (OpenStore.h) picks one by its
+// target. Every failure is an EStoreError whose words follow Name().
 class TStore {
  public:
-  TStore(std::string path, TAccess access, int busyTimeoutMs = kBusyTimeoutMs);
+  TStore() = default;
+  virtual ~TStore() = default;
+  TStore(const TStore&) = delete;
+  TStore& operator=(const TStore&) = delete;
 
-  [[nodiscard]] const std::string& Path() const { return Path_; }
+  // The store as messages and listings name it: a path, or a server's
+  // target with any password taken out.
+  [[nodiscard]] virtual const std::string& Name() const = 0;
 
   // Stores the series and its runs in one transaction; a series whose UUID,
   // or whose result exactly, is stored already is not stored again.
-  TAppended Append(const TNewSeries& series);
+  virtual TAppended Append(const TNewSeries& series) = 0;
 
   // Newest first (by the time the runs started, then by id).
-  std::vector<TStoredSeries> List(const TFilter& filter = {});
+  virtual std::vector<TStoredSeries> List(const TFilter& filter) = 0;
+  std::vector<TStoredSeries> List() { return List(TFilter{}); }
   // `selector`: an id, a UUID or a unique start of one (at least 4 hex
   // digits), "latest" or "latest~N" (the N-th before the newest). Throws
   // EStoreError when it names no series or more than one.
-  TStoredSeries Find(const std::string& selector);
+  virtual TStoredSeries Find(const std::string& selector) = 0;
   // The result as it was stored, every field of it, its runs in order.
-  nlohmann::json Result(std::int64_t id);
+  virtual nlohmann::json Result(std::int64_t id) = 0;
   // Result(id) as JSON text, made a run at a time: a series of 100,000
   // runs costs its text, not a tree of its values.
-  std::string ResultText(std::int64_t id);
+  virtual std::string ResultText(std::int64_t id) = 0;
   // The result without its runs (its environment, its validity...).
-  nlohmann::json Document(std::int64_t id);
+  virtual nlohmann::json Document(std::int64_t id) = 0;
   // The phase times of each run in order, from the runs' columns alone: a
   // page of every series reads these, not each whole result.
-  std::vector<TRunPhases> RunPhases(std::int64_t id);
+  virtual std::vector<TRunPhases> RunPhases(std::int64_t id) = 0;
   // Each series, oldest first, without holding them all in memory.
-  void ForEach(const std::function<void(const TStoredSeries&)>& visit);
-
-  // PRAGMA integrity_check's verdict: "ok", or what it found.
-  std::string IntegrityCheck();
-
- private:
-  void Open(TAccess access, int busyTimeoutMs);
-  void OpenOnce(TAccess access);
-  [[noreturn]] void Fail(const Sql::ESqlite& error) const;
-  template <typename F>
-  auto Guard(F&& body) -> decltype(body());
-
-  std::string Path_;
-  std::unique_ptr<Sql::TDatabase> Db_;
-  int BusyTimeoutMs_ = kBusyTimeoutMs;
+  virtual void ForEach(const std::function<void(const TStoredSeries&)>& visit) = 0;
 };
 
 // $XDG_DATA_HOME/kolmira/history.db, or ~/.local/share/kolmira/history.db

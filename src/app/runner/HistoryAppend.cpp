@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/history/Store.h"
+#include "app/history/OpenStore.h"
 #include "app/io/Printable.h"
 #include "app/result/SeriesJson.h"
 
@@ -25,15 +25,15 @@ bool AppendToHistory(const THistoryOptions& options, const Model::TSeries& serie
     // the stored series are one and the same.
     std::ostringstream json;
     Model::PrintJson(json, series);
-    History::TStore store(path, History::TAccess::Append);
-    store.Append({.Result = nlohmann::json::parse(json.str()),
+    History::OpenStore(path, History::TAccess::Append)
+        ->Append({.Result = nlohmann::json::parse(json.str()),
                   .Label = options.Label,
                   .CommandLine = options.CommandLine,
                   .Uuid = std::nullopt});
     return true;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kolmira-bench: history %s: %s; the series is not stored\n",
-                 App::Printable(path).c_str(), error.what());
+                 App::Printable(History::StoreName(path)).c_str(), error.what());
     return false;
   }
 }

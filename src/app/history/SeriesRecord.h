@@ -1,0 +1,51 @@
+// What every store keeps of a series, made the same way whatever the
+// store: the UUID (lower case), the digest that finds the same result again
+// on a second import, the summary columns and the result's JSON without its
+// runs. And how a selector of `history show` names a series.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/history/SeriesSummary.h"
+#include "app/history/Store.h"
+
+namespace History {
+
+struct TSeriesRecord {
+  std::string Uuid;
+  std::string Digest;
+  std::string StoredUtc;
+  std::string TimeUtc;  // when the runs started, or else when it was stored
+  std::optional<std::string> Label;
+  std::optional<std::string> CommandLine;  // a JSON array's text; none when imported
+  TSeriesSummary Summary;
+  std::optional<std::int64_t> Valid;  // 1, 0, or none when never judged
+  std::string InvalidReasons;         // a JSON array's text
+  std::string Document;               // the result without "runs", as JSON text
+};
+
+// Throws EStoreError when the result's runs are not a list of objects.
+TSeriesRecord RecordOf(const TNewSeries& series);
+
+struct TSelector {
+  enum class TKind { Id, Latest, UuidStart };
+  TKind Kind = TKind::Id;
+  std::int64_t Number = 0;  // the id, or how many before the newest
+  std::string UuidStart;    // lower case
+};
+
+// Throws EStoreError ("has no series ...") for a selector that can name no
+// series.
+TSelector ParseSelector(const std::string& selector);
+
+// The start of Result(id)'s text: `document` without its runs, then
+// `"runs":[`; the caller appends the runs and "]}".
+std::string ResultTextStart(nlohmann::json document);
+
+// `value` as the stores write JSON: compact, invalid UTF-8 replaced.
+std::string JsonText(const nlohmann::json& value);
+
+}  // namespace History

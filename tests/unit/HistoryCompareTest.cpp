@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "HistoryFixture.h"
+#include "app/history/CompareRuns.h"
 #include "app/history/HistoryCommand.h"
 #include "app/history/HistoryReport.h"
 #include "app/history/RunRows.h"
@@ -105,8 +106,9 @@ TEST_F(HistoryCompare, TwoStoredSeriesCompareAsTheirFilesDo) {
   }
 }
 
-// compare reads stored runs as text written without a JSON tree: it must
-// be the run JoinRun gives, whatever fields the run has.
+// A stored run's text is written without a JSON tree (show, export, and
+// the rare run compare reads through its text): it must be the run JoinRun
+// gives, whatever fields the run has.
 TEST(HistoryRunText, IsTheJoinedRun) {
   json runs = HistoryTest::FullResult().at("runs");
   runs.push_back({{"run", 4}, {"score", 1.5}, {"note", "a \"quoted\" field"}, {"phases_us", 7}});
@@ -115,6 +117,46 @@ TEST(HistoryRunText, IsTheJoinedRun) {
     const History::TRunRow row = History::SplitRun(run);
     EXPECT_EQ(json::parse(History::JoinRunText(row)), History::JoinRun(row)) << run.dump();
     EXPECT_EQ(json::parse(History::JoinRunText(row)), run) << run.dump();
+  }
+}
+
+// compare reads a stored run from its columns: field for field what its
+// reader reads from the run in a file, also where a field compare checks
+// is of another kind and so kept beside the columns.
+TEST(HistoryCompareFields, AreWhatCompareReadsFromTheFile) {
+  const json runner = HistoryTest::FullResult().at("runs").at(0);
+  std::vector<json> runs{runner, json::object(), {{"note", "no \"score\" here"}}};
+  const auto with = [&](const char* key, const json& value) {
+    json run = runner;
+    run[key] = value;
+    return run;
+  };
+  const auto without = [&](const char* key) {
+    json run = runner;
+    run.erase(key);
+    return run;
+  };
+  for (const json& run :
+       {with("elapsed_us", 40000.5), with("elapsed_us", -5), with("elapsed_us", "40000"),
+        with("elapsed_us", nullptr), with("score", 1.5), with("score", -1), with("valid", "yes"),
+        with("phases_us", 7), with("phases_us", json::object()),
+        with("phases_us", {{"ellipses", 1}}), without("elapsed_us"), without("score"),
+        without("valid"), without("phases_us"),
+        with("note", "\"elapsed_us\": a name in a value")}) {
+    runs.push_back(run);
+  }
+  json extraPhase = runner;
+  extraPhase["phases_us"]["other"] = 5;
+  runs.push_back(extraPhase);
+  json textPhase = runner;
+  textPhase["phases_us"]["tour"] = "5";
+  runs.push_back(textPhase);
+  for (const json& run : runs) {
+    Runner::Compare::TRunFields fromFile;
+    Runner::Compare::ReadDocument(
+        json{{"runs", json::array({run})}}.dump(),
+        [&](std::size_t, const Runner::Compare::TRunFields& fields) { fromFile = fields; });
+    EXPECT_TRUE(History::CompareFields(History::SplitRun(run)) == fromFile) << run.dump();
   }
 }
 

@@ -219,6 +219,10 @@ TEST_F(HistoryCompare, CheckGatesTheNewestSeriesOnItsHistory) {
     const Output text = Run({"check"});
     EXPECT_EQ(text.Status, c.Status) << c.Name << "\n" << text.Out << text.Err;
     EXPECT_THAT(text.Out, HasSubstr(std::string("check: ") + c.Verdict)) << c.Name;
+    // One report under check's heading, compare's tables in it without
+    // compare's own.
+    EXPECT_EQ(text.Out.rfind("kolmira-bench history check: the newest series", 0), 0U) << c.Name;
+    EXPECT_THAT(text.Out, ::testing::Not(HasSubstr("kolmira-bench compare"))) << c.Name;
     const Output structured = Run({"check", "--json"});
     EXPECT_EQ(structured.Status, c.Status) << c.Name;
     const json document = json::parse(structured.Out);

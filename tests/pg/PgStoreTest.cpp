@@ -24,21 +24,11 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-struct Output {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+using HistoryTest::Output;
 
-Output RunHistory(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "history");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
-                                  [](std::ostream& text, const json&) { text << "text\n"; });
-  return {status, out.str(), err.str()};
+// `history ARGUMENTS...` as they are: each test gives its own --history.
+Output RunHistory(const std::vector<std::string>& arguments) {
+  return HistoryTest::RunHistory(arguments, "");
 }
 
 json Numbered(int i) {

@@ -340,6 +340,13 @@ std::vector<TRunPhases> TPgStore::RunPhases(std::int64_t id) {
   });
 }
 
+void TPgStore::ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) {
+  Guard([&] {
+    const Pq::TResult runs = Connection_->Exec(kRunsOfSeries, {Pq::Param(id)});
+    for (int r = 0; r < runs.Rows(); ++r) visit(RunRowAt(runs, r));
+  });
+}
+
 json TPgStore::Result(std::int64_t id) {
   return Guard([&] {
     json result = json::parse(DocumentText(id));

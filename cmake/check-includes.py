@@ -98,6 +98,8 @@ RULES = [
     ("perf/page/", {"app"}),
     # The history store at a million runs: built here, its commands timed.
     ("perf/history-scale/", {"app", "program"}),
+    # Appending a series to each store.
+    ("perf/store-append/", {"app", "program"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

@@ -101,6 +101,8 @@ RULES = [
     # history push timed on a private server: local stores built with the
     # program's own store, the pushes run as kolmira-bench.
     ("perf/push/", {"app", "program"}),
+    # Appending a series to each store.
+    ("perf/store-append/", {"app", "program"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

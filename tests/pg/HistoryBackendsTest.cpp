@@ -25,26 +25,8 @@ namespace {
 
 using nlohmann::json;
 
-struct Output {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-Output RunHistory(std::vector<std::string> arguments, const std::string& store) {
-  arguments.insert(arguments.begin(), "history");
-  arguments.push_back("--history");
-  arguments.push_back(store);
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
-                                  [](std::ostream& text, const json& result) {
-                                    Model::PrintText(text, result.get<Model::TSeries>());
-                                  });
-  return {status, out.str(), err.str()};
-}
+using HistoryTest::Output;
+using HistoryTest::RunHistory;
 
 // A valid series of `runs` runs near `us` microseconds each (2 % noise),
 // taken at hour `hour` of December, with a UUID of its own.

@@ -17,38 +17,18 @@ namespace {
 
 using HistoryTest::FullReport;
 using HistoryTest::FullResult;
+using HistoryTest::Output;
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-struct Output {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
 class HistoryCommand : public ::testing::Test {
  protected:
-  Output Run(std::vector<std::string> arguments, bool withStore = true) {
-    arguments.insert(arguments.begin(), "history");
-    if (withStore) {
-      arguments.push_back("--history");
-      arguments.push_back(Store);
-    }
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
-                                    [](std::ostream& text, const json& result) {
-                                      Model::PrintText(text, result.get<Model::TSeries>());
-                                    });
-    return {status, out.str(), err.str()};
+  Output Run(const std::vector<std::string>& arguments, bool withStore = true) {
+    return HistoryTest::RunHistory(arguments, withStore ? Store : std::string());
   }
 
   std::string Write(const std::string& name, const json& result) {
-    const std::string path = Dir.File(name);
-    std::ofstream(path) << result.dump(2);
-    return path;
+    return HistoryTest::WriteResult(Dir, name, result);
   }
 
   HistoryTest::TempDir Dir;

@@ -32,6 +32,7 @@ class TPgStore final : public TStore {
   std::string ResultText(std::int64_t id) override;
   nlohmann::json Document(std::int64_t id) override;
   std::vector<TRunPhases> RunPhases(std::int64_t id) override;
+  void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
   std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
 

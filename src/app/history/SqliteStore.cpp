@@ -381,6 +381,14 @@ std::vector<TRunPhases> TSqliteStore::RunPhases(std::int64_t id) {
   });
 }
 
+void TSqliteStore::ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) {
+  Guard([&] {
+    Sql::TStatement runs(*Db_, kRunsOfSeries);
+    runs.Bind(1, id);
+    while (runs.Step()) visit(RunRowAt(runs));
+  });
+}
+
 json TSqliteStore::Result(std::int64_t id) {
   return Guard([&] {
     Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");

@@ -211,7 +211,8 @@ TEST(PgStore, AStoreThatCannotBeUsedCostsOneLineNamingItWithoutItsPassword) {
       EXPECT_THAT(output.Err, Not(HasSubstr("zzword"))) << c.Name;
     }
   }
-  // The runner's append says the same, and that the series is not stored.
+  // The runner's append says the same, and that the series waits in the
+  // local store (the one the process's XDG_DATA_HOME names).
   Runner::THistoryOptions options;
   options.Path = cases[3].Target;
   ::testing::internal::CaptureStderr();
@@ -221,7 +222,7 @@ TEST(PgStore, AStoreThatCannotBeUsedCostsOneLineNamingItWithoutItsPassword) {
   EXPECT_THAT(err, StartsWith("kolmira-bench: history " + cases[3].Shown +
                               ": cannot be "
                               "connected to ("));
-  EXPECT_THAT(err, HasSubstr("; the series is not stored\n"));
+  EXPECT_THAT(err, HasSubstr("; the series waits in the local store "));
   EXPECT_THAT(err, Not(HasSubstr("wrong-password")));
 }
 

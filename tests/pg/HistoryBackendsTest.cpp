@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Both, StoreBackends, ::testing::Values("sqlite", "postg
 // Every time of the form the store writes, for the stored times.
 std::set<std::string> StoredTimes(const std::string& store) {
   std::set<std::string> times;
-  const Output exported = RunHistory({"export", "--json"}, store);
-  for (const json& series : json::parse(exported.Out).at("series")) {
+  const json exported = json::parse(RunHistory({"export", "--json"}, store).Out);
+  for (const json& series : exported.at("series")) {
     times.insert(series.at("stored_utc").get<std::string>());
   }
   return times;
@@ -255,6 +255,8 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
   };
   const std::set<std::string> sqliteTimes = StoredTimes(stores.Sqlite());
   const std::set<std::string> postgresTimes = StoredTimes(stores.Postgres());
+  ASSERT_FALSE(sqliteTimes.empty());
+  ASSERT_FALSE(postgresTimes.empty());
   const std::string postgresName = History::StoreName(stores.Postgres());
   for (const auto& arguments : cases) {
     std::string shown;

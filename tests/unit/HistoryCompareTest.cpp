@@ -296,3 +296,34 @@ TEST_F(HistoryCompare, ReportListsEveryMachineKeyWithItsSeriesAndChanges) {
 }
 
 }  // namespace
+
+// A store large enough that the page reads it in parts, each on a
+// connection of its own: every series still lands in its machine key, in
+// time order, with its own phases, and a change is found where it is even
+// when it falls at the edge of a part.
+TEST_F(HistoryCompare, ReportOfManySeriesKeepsEachInItsPlace) {
+  History::TSqliteStore store(Store, History::TAccess::Append);
+  constexpr int kSeries = 300;
+  std::vector<std::string> uuids;
+  for (int i = 0; i < kSeries; ++i) {
+    json result = Series(i, 40000 + 60 * i, std::uint32_t(i), 6, i % 2 ? "B" : "A");
+    if (i >= 200) result["environment"]["kernel"] = "Linux 6.2.0 x86_64";
+    uuids.push_back(store.Append({result}).Uuid);
+  }
+  const History::TPageInput input = History::PageInputOf(store, "now");
+  ASSERT_EQ(input.Machines.size(), 2U);
+  for (std::size_t m = 0; m < 2; ++m) {
+    const History::TPageMachine& machine = input.Machines[m];
+    ASSERT_EQ(machine.Series.size(), std::size_t(kSeries / 2)) << m;
+    for (std::size_t k = 0; k < machine.Series.size(); ++k) {
+      const std::size_t i = 2 * k + m;
+      EXPECT_EQ(machine.Series[k].Id, uuids[i]) << i;
+      // Its own phases: the level moves 10 us a series, so a part read in
+      // another's place (75 series away) would be 0.75 ms off.
+      EXPECT_NEAR(machine.Series[k].Phases.at(0).Median, (40000.0 + 60 * double(i)) / 6 / 1000, 0.5)
+          << i;
+    }
+    ASSERT_EQ(machine.Changes.size(), 1U) << m;
+    EXPECT_EQ(machine.Changes[0].Index, 100U) << m;
+  }
+}

@@ -216,7 +216,9 @@ TEST(PgStore, AStoreThatCannotBeUsedCostsOneLineNamingItWithoutItsPassword) {
   Runner::THistoryOptions options;
   options.Path = cases[3].Target;
   ::testing::internal::CaptureStderr();
-  const bool stored = Runner::AppendToHistory(options, HistoryTest::FullReport());
+  Model::TSeries report = HistoryTest::FullReport();
+  std::optional<Runner::TStoredAt> at;
+  const bool stored = Runner::AppendToHistory(options, report, at);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(stored);
   EXPECT_THAT(err, StartsWith("kolmira-bench: history " + cases[3].Shown +

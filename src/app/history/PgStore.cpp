@@ -188,7 +188,8 @@ std::unique_ptr<Pq::TConnection> Connect(const std::string& target) {
 
 }  // namespace
 
-TPgStore::TPgStore(const std::string& target, TAccess /*access*/) : Name_(ShownTarget(target)) {
+TPgStore::TPgStore(const std::string& target, TAccess /*access*/)
+    : Target_(target), Name_(ShownTarget(target)) {
   Connection_ = Connect(target);
   const std::optional<int> version = Guard([&] { return ReadPgSchemaVersion(*Connection_); });
   if (!version) {
@@ -373,6 +374,10 @@ void TPgStore::ForEach(const std::function<void(const TStoredSeries&)>& visit) {
     }
     transaction.Commit();
   });
+}
+
+std::unique_ptr<TStore> TPgStore::OpenReader() const {
+  return std::make_unique<TPgStore>(Target_, TAccess::Read);
 }
 
 std::vector<std::string> TPgStore::HeldUuids(const std::vector<std::string>& uuids) {

@@ -157,7 +157,8 @@ TEST_F(PushCredentials, TheRunnerWritesLocallyFirstAndTheNextPushSendsWhatWaits)
   // Messages name a server as libpq reads the target, without the password.
   const std::string shown =
       "postgresql://kolmira@" + PgTest::UriPart(Dir + "/nowhere") + "/" + db.Name();
-  EXPECT_THAT(waiting.Err, StartsWith("kolmira-bench: history " + shown + ": "));
+  EXPECT_THAT(waiting.Err,
+              StartsWith("kolmira-bench: history " + shown + ": cannot be connected to ("));
   EXPECT_THAT(waiting.Err, HasSubstr("No such file or directory"));
   EXPECT_THAT(waiting.Err, EndsWith("; the series waits in the local store " + LocalStore() +
                                     " (kolmira-bench history push --to " + shown + " sends it)\n"));

@@ -262,8 +262,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   } catch (const EStoreError& error) {
     out << buffer.str();
     err << "kolmira-bench history: " << App::Printable(StoreName(path)) << ": "
-        << Redacted(error.what())
-        << '\n';
+        << Redacted(error.what()) << '\n';
     Written(kFailed, out, err, "the report");
     return kFailed;
   }

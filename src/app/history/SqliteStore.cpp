@@ -427,6 +427,10 @@ void TSqliteStore::ForEach(const std::function<void(const TStoredSeries&)>& visi
   });
 }
 
+std::unique_ptr<TStore> TSqliteStore::OpenReader() const {
+  return std::make_unique<TSqliteStore>(Path_, TAccess::Read, BusyTimeoutMs_);
+}
+
 std::vector<std::string> TSqliteStore::HeldUuids(const std::vector<std::string>& uuids) {
   return Guard([&] {
     // One lookup in the UUID's unique index each.
@@ -439,10 +443,6 @@ std::vector<std::string> TSqliteStore::HeldUuids(const std::vector<std::string>&
     }
     return held;
   });
-}
-
-std::unique_ptr<TStore> TSqliteStore::OpenReader() const {
-  return std::make_unique<TSqliteStore>(Path_, TAccess::Read, BusyTimeoutMs_);
 }
 
 std::string TSqliteStore::IntegrityCheck() {

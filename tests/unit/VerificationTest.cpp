@@ -288,6 +288,7 @@ TEST(RunMeter, AWindowExposedOrCoveredDuringTheVerificationRunIsVerifiedAgain) {
 
     ASSERT_EQ(probe.Reads.size() % 5, 0U);
     const std::size_t runs = probe.Reads.size() / 5;
+    EXPECT_EQ(static_cast<std::size_t>(meter.VerificationRuns()), runs);
     if (c.Runs != 0) {
       EXPECT_EQ(runs, c.Runs);
     } else {

@@ -182,6 +182,7 @@ std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
     ManagerChanges_ = Probe_.GetHealth().WindowManagerChanges;
   }
   const std::int64_t startUs = NowUs();
+  VerificationRuns_ = 1;
   std::vector<sys::ClientPixels> pictures = VerifyOnce(form);
   for (int attempt = 1; attempt < kVerifyAttempts && NowUs() - startUs < kVerifyRetryUs;
        ++attempt) {
@@ -189,6 +190,7 @@ std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
     // Take the events that told it (and repaint), and look again.
     form.Application().ProcessMessages();
     pictures = VerifyOnce(form);
+    ++VerificationRuns_;
   }
   return pictures;
 }

@@ -74,6 +74,8 @@ class TRunMeter : public sys::ForwardingSystem {
   // every point.
   std::vector<sys::ClientPixels> VerifyOneRun(Unit1::TTest& form);
   static constexpr int kVerifyAttempts = 50;
+  // The runs the last VerifyOneRun made.
+  [[nodiscard]] int VerificationRuns() const { return VerificationRuns_; }
   static constexpr std::int64_t kVerifyRetryUs = 2'000'000;
 
   void LineTo(sys::DcId dc, int x, int y) override;
@@ -105,6 +107,7 @@ class TRunMeter : public sys::ForwardingSystem {
   std::uint32_t ExposuresAtFirstRead_ = 0;
   std::uint32_t ExposuresAtLastRead_ = 0;
   bool VisibleAtReads_ = true;  // fully visible at each read so far
+  int VerificationRuns_ = 0;
   std::vector<sys::ClientPixels> VerifyOnce(Unit1::TTest& form);
   std::optional<TReading> StartTick_;
   std::optional<TReading> EndTick_;

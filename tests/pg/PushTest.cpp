@@ -14,6 +14,7 @@
 
 #include "PgServer.h"
 #include "PushFixture.h"
+#include "app/history/SqliteStore.h"
 #include "harness/Spawn.h"
 #include "harness/Wait.h"
 
@@ -184,8 +185,11 @@ TEST_F(Push, AServerStoppedMidPushKeepsWholeSeriesAndTheNextPushSendsTheRest) {
   Migrate(server.Target());
   constexpr int kSeries = 300;
   const std::string local = Dir + "/local.db";
-  for (int i = 0; i < kSeries; ++i) {
-    AddSeries(local, PushTest::TimeOf(i), 100);
+  {
+    History::TSqliteStore store(local, History::TAccess::Append);
+    for (int i = 0; i < kSeries; ++i) {
+      store.Append({.Result = PushTest::ResultOf(PushTest::TimeOf(i), 100)});
+    }
   }
   testx::Program pushing(PushTest::BenchOptions(
       {"history", "push", "--to", server.Target(), "--history", local, "--json"}));

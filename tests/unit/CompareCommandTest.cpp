@@ -215,6 +215,7 @@ TEST_F(CompareCommand, SeveralSeriesASideAreJudgedByTheSpreadBetweenThem) {
   const std::string a4 = steady("a4.json", 63);
   const std::string drifted = steady("drifted.json", 66.5);
   ASSERT_EQ(Run({a1, drifted}), Runner::Compare::kExitSlower);  // one series a side: runs only
+  EXPECT_THAT(Out.str(), HasSubstr("One series a side: the test sees the runs within"));
   struct Case {
     std::vector<std::string> Args;
     int Status;
@@ -263,6 +264,8 @@ TEST_F(CompareCommand, SeveralSeriesASideAreJudgedByTheSpreadBetweenThem) {
   EXPECT_EQ(Run({a1, a2, a3, a4, "--", drifted}), 0);
   EXPECT_THAT(Out.str(), HasSubstr("40 runs in 4 series"));
   EXPECT_THAT(Out.str(), HasSubstr("B against A by their series"));
+  EXPECT_THAT(Out.str(), HasSubstr("series: each side's series, each by its median"));
+  EXPECT_THAT(Out.str(), testing::Not(HasSubstr("One series a side")));
   EXPECT_THAT(Out.str(), HasSubstr(a1 + " + " + a2));
 }
 

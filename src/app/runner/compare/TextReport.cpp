@@ -218,7 +218,11 @@ void PrintLegendAndGate(std::ostream& out, const TCompareReport& report) {
       << " %); within threshold: all but the last.\n"
          "test: exact = the exact distribution of U (no tied times); normal = the normal\n"
          "approximation with tie and continuity corrections.\n";
-  if (series) {
+  if (!series) {
+    out << "One series a side: the test sees the runs within each series only, so a drift\n"
+           "of the machine between the two series shows as a difference. Several series a\n"
+           "side (compare BASE.json... -- NEW.json...) are judged by the spread between them.\n";
+  } else {
     out << "series: each side's series, each by its median; t = Student's t on their\n"
            "logarithms, so the spread between series on this machine is the noise (a\n"
            "side of one series is judged as one more draw of the other side's spread).\n";

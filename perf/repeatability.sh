@@ -23,13 +23,15 @@
 # and a new compare are held against the same runs.
 #
 # Usage: perf/repeatability.sh [--series S] [--power-pairs P] [--precision-series Q]
-#                              [--runs N] [--load K] [--modes "bare wm"] [--sides "3 5"]
+#                              [--runs N | --max-time S] [--load K] [--modes "bare wm"] [--sides "3 5"]
 #                              [--loads "quiet busy"] [--compare PROGRAM]...
 #                              [--save DIR] [--judge DIR] [--build DIR] [--no-build]
 #   --series S        A/A series per condition (default 101: 100 pairs)
 #   --power-pairs P   16/24-bpp pairs per condition (default 50)
 #   --precision-series Q  --precision 1 series per condition (default 10)
 #   --runs N          passed to every series (default: the runner's own)
+#   --max-time S      passed to every series instead (a precision series that
+#                     stops after S seconds at the latest)
 #   --load K          busy processes for the "busy" condition (default 4)
 #   --modes, --loads  which conditions (default all four)
 #   --sides "K..."    series a side of the windows compare judges (default "3 5")
@@ -47,6 +49,7 @@ series=101
 power_pairs=50
 precision_series=10
 runs=""
+max_time=""
 load=4
 modes="bare wm"
 loads="quiet busy"
@@ -60,6 +63,7 @@ while (($#)); do
     --power-pairs) power_pairs="$2"; shift ;;
     --precision-series) precision_series="$2"; shift ;;
     --runs) runs="$2"; shift ;;
+    --max-time) max_time="$2"; shift ;;
     --load) load="$2"; shift ;;
     --modes) modes="$2"; shift ;;
     --loads) loads="$2"; shift ;;
@@ -86,6 +90,7 @@ bench="$build/src/kolmira-bench"
 ((${#judges[@]})) || judges=("$bench")
 extra=()
 [[ -z "$runs" ]] || extra=(--runs "$runs")
+[[ -z "$max_time" ]] || extra+=(--max-time "$max_time")
 has_precision=0
 "$bench" --help 2>/dev/null | grep -q -- '--precision' && has_precision=1
 

@@ -107,7 +107,9 @@ TEST_P(StoreBackends, GivesBackEveryFieldOfTheResultAsItWasAppended) {
   const std::vector<History::TRunPhases> phases = store->RunPhases(appended.Id);
   ASSERT_EQ(phases.size(), 3U);
   EXPECT_EQ(phases[0].Us[0], full["runs"][0]["phases_us"]["preparation"].get<std::int64_t>());
-  const History::TStoredSeries found = store->Find(appended.Uuid.substr(0, 6));
+  // The whole UUID: a start of a random one may be all digits, which names
+  // an id.
+  const History::TStoredSeries found = store->Find(appended.Uuid);
   EXPECT_EQ(found.Id, appended.Id);
   EXPECT_EQ(found.Label, "mesa 24.1");
   EXPECT_EQ(found.CommandLine, (std::vector<std::string>{"kolmira-bench", "--runs", "3"}));

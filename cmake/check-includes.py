@@ -68,6 +68,9 @@ RULES = [
     # The browser tests open the pages the program writes: its own code, no
     # display.
     ("tests/browser/", {"app"}),
+    # The history on a private PostgreSQL server: the program's store and
+    # commands, and the unit tests' fixtures of results.
+    ("tests/pg/", {"app", "program"}),
     # The floor is kolmira's workload in raw Xlib: the program's pure
     # arithmetic (sweep path, score) and the result model's report, no class
     # library.
@@ -95,6 +98,8 @@ RULES = [
     ("perf/page/", {"app"}),
     # The history store at a million runs: built here, its commands timed.
     ("perf/history-scale/", {"app", "program"}),
+    # Appending a series to each store.
+    ("perf/store-append/", {"app", "program"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

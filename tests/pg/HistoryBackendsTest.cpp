@@ -115,7 +115,9 @@ TEST_P(StoreBackends, GivesBackEveryFieldOfTheResultAsItWasAppended) {
   EXPECT_EQ(json(runs), full["runs"]);
   // Another connection to the same store, as the page reads in parts.
   EXPECT_EQ(store->OpenReader()->Result(appended.Id), full);
-  const History::TStoredSeries found = store->Find(appended.Uuid.substr(0, 6));
+  // The whole UUID: a start of a random one may be all digits, which names
+  // an id.
+  const History::TStoredSeries found = store->Find(appended.Uuid);
   EXPECT_EQ(found.Id, appended.Id);
   EXPECT_EQ(found.Label, "mesa 24.1");
   EXPECT_EQ(found.CommandLine, (std::vector<std::string>{"kolmira-bench", "--runs", "3"}));

@@ -34,6 +34,8 @@ class TPgStore final : public TStore {
   std::vector<TRunPhases> RunPhases(std::int64_t id) override;
   void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
+  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
+  // A connection of its own to the same database, made as this one was.
   std::unique_ptr<TStore> OpenReader() const override;
 
   // Makes or upgrades the tables of the database `target` names (it need
@@ -45,7 +47,9 @@ class TPgStore final : public TStore {
   auto Guard(F&& body) -> decltype(body());
   std::string DocumentText(std::int64_t id);
 
-  std::string Target_;  // as given, so that OpenReader connects as this did
+  // The target as given, password and all, for OpenReader's connections;
+  // never shown (Name_ is what messages say).
+  std::string Target_;
   std::string Name_;
   std::unique_ptr<Pq::TConnection> Connection_;
 };

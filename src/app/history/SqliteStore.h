@@ -34,6 +34,7 @@ class TSqliteStore final : public TStore {
   void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
   std::unique_ptr<TStore> OpenReader() const override;
+  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
 
   // PRAGMA integrity_check's verdict: "ok", or what it found.
   std::string IntegrityCheck();

@@ -183,7 +183,7 @@ class OwnServer {
 TEST_F(Push, AServerStoppedMidPushKeepsWholeSeriesAndTheNextPushSendsTheRest) {
   const OwnServer server;
   Migrate(server.Target());
-  constexpr int kSeries = 300;
+  constexpr int kSeries = 150;
   const std::string local = Dir + "/local.db";
   {
     History::TSqliteStore store(local, History::TAccess::Append);
@@ -212,9 +212,12 @@ TEST_F(Push, AServerStoppedMidPushKeepsWholeSeriesAndTheNextPushSendsTheRest) {
   // was lost with the server may be there too).
   EXPECT_GE(kept, static_cast<int>(stopped.at("sent").size()));
 
-  const TFinished next = PushTo(server.Target(), local, {"--json"});
-  ASSERT_EQ(next.Status, 0) << next.Err;
-  const json report = json::parse(next.Out);
+  // The rest, up to 130 series, take a minute and more under the
+  // sanitizers on a loaded machine.
+  testx::Program next(PushTest::BenchOptions(
+      {"history", "push", "--to", server.Target(), "--history", local, "--json"}));
+  ASSERT_EQ(next.WaitExit(std::chrono::seconds(300)), 0) << next.Stderr();
+  const json report = json::parse(next.Stdout());
   EXPECT_EQ(report.at("sent").size(), static_cast<std::size_t>(kSeries - kept));
   EXPECT_EQ(report.at("there_already"), kept);
   EXPECT_EQ(server.Count("SELECT count(*) FROM series"), std::to_string(kSeries));

@@ -404,6 +404,41 @@ void TSqliteStore::ForEach(const std::function<void(const TStoredSeries&)>& visi
   });
 }
 
+// The fleet's queries: a count per key, and the newest series of each key
+// by a window over the key, so a store of many machines is read once.
+std::vector<TMachineCount> TSqliteStore::Machines(const TFilter& filter) {
+  return Guard([&] {
+    Sql::TStatement query(*Db_,
+                          "SELECT machine_key, count(*) FROM series WHERE machine_key IS NOT "
+                          "NULL AND (?1 IS NULL OR machine_key = ?1) AND (?2 IS NULL OR label = "
+                          "?2) AND (?3 IS NULL OR time_utc >= ?3) AND (?4 IS NULL OR time_utc "
+                          "<= ?4) GROUP BY machine_key ORDER BY machine_key");
+    query.Bind(1, filter.MachineKey).Bind(2, filter.Label).Bind(3, filter.Since);
+    query.Bind(4, filter.Until);
+    std::vector<TMachineCount> machines;
+    while (query.Step()) machines.push_back({query.Text(0), query.Int(1)});
+    return machines;
+  });
+}
+
+std::vector<TStoredSeries> TSqliteStore::NewestScored(const TFilter& filter, std::int64_t perKey) {
+  return Guard([&] {
+    const std::string sql =
+        std::string("SELECT ") + kSeriesColumns + " FROM (SELECT " + kSeriesColumns +
+        ", row_number() OVER (PARTITION BY machine_key ORDER BY time_utc DESC, id DESC) AS "
+        "newer FROM series WHERE machine_key IS NOT NULL AND precise_score IS NOT NULL AND "
+        "(valid IS NULL OR valid <> 0) AND (?1 IS NULL OR machine_key = ?1) AND (?2 IS NULL OR "
+        "label = ?2) AND (?3 IS NULL OR time_utc >= ?3) AND (?4 IS NULL OR time_utc <= ?4)) "
+        "WHERE newer <= ?5 ORDER BY machine_key, time_utc DESC, id DESC";
+    Sql::TStatement query(*Db_, sql.c_str());
+    query.Bind(1, filter.MachineKey).Bind(2, filter.Label).Bind(3, filter.Since);
+    query.Bind(4, filter.Until).Bind(5, perKey);
+    std::vector<TStoredSeries> newest;
+    while (query.Step()) newest.push_back(ReadSeries(query));
+    return newest;
+  });
+}
+
 std::string TSqliteStore::IntegrityCheck() {
   return Guard([&] {
     Sql::TStatement check(*Db_, "PRAGMA integrity_check");

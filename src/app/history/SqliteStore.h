@@ -31,6 +31,8 @@ class TSqliteStore final : public TStore {
   nlohmann::json Document(std::int64_t id) override;
   std::vector<TRunPhases> RunPhases(std::int64_t id) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
+  std::vector<TMachineCount> Machines(const TFilter& filter) override;
+  std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;
 
   // PRAGMA integrity_check's verdict: "ok", or what it found.
   std::string IntegrityCheck();

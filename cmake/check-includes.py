@@ -95,6 +95,9 @@ RULES = [
     ("perf/page/", {"app"}),
     # The history store at a million runs: built here, its commands timed.
     ("perf/history-scale/", {"app", "program"}),
+    # The fleet's history at 10,000,000 runs, on a private PostgreSQL server
+    # (filled through libpq) and in SQLite: built here, its commands timed.
+    ("perf/fleet-scale/", {"app", "program"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

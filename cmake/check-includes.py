@@ -68,6 +68,9 @@ RULES = [
     # The browser tests open the pages the program writes: its own code, no
     # display.
     ("tests/browser/", {"app"}),
+    # The history on a private PostgreSQL server: the program's store and
+    # commands, and the unit tests' fixtures of results.
+    ("tests/pg/", {"app", "program"}),
     # The floor is kolmira's workload in raw Xlib: the program's pure
     # arithmetic (sweep path, score) and the result model's report, no class
     # library.

@@ -16,7 +16,7 @@
 // a series at a time would take hours and measure nothing of interest.
 //
 //   kolmira-fleet-scale [--dir DIR] [--machines N] [--series N] [--runs N]
-//                       [--repeat N] [--no-postgres] [--no-sqlite]
+//                       [--repeat N] [--no-postgres] [--no-sqlite] [--bench PATH]
 #include <libpq-fe.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -390,9 +390,12 @@ void PrintFigure(const std::string& store, const std::string& what, std::vector<
   std::sort(runs.begin(), runs.end(),
             [](const TOutside& a, const TOutside& b) { return a.Seconds < b.Seconds; });
   const TOutside& median = runs[runs.size() / 2];
-  std::printf("%-10s %-40s %8.1f ms (%6.1f .. %6.1f)  peak %6.1f MB  exit %d  (goal %s)\n",
-              store.c_str(), what.c_str(), median.Seconds * 1000, runs.front().Seconds * 1000,
-              runs.back().Seconds * 1000, double(median.PeakKiB) / 1024, median.Status, goal);
+  char peak[32] = "in this process";
+  if (median.PeakKiB > 0)
+    std::snprintf(peak, sizeof peak, "peak %6.1f MB", double(median.PeakKiB) / 1024);
+  std::printf("%-10s %-40s %8.1f ms (%6.1f .. %6.1f)  %s  exit %d  (goal %s)\n", store.c_str(),
+              what.c_str(), median.Seconds * 1000, runs.front().Seconds * 1000,
+              runs.back().Seconds * 1000, peak, median.Status, goal);
 }
 
 std::vector<TOutside> Repeat(int times, const std::vector<std::string>& args) {
@@ -401,14 +404,21 @@ std::vector<TOutside> Repeat(int times, const std::vector<std::string>& args) {
   return runs;
 }
 
+// Whether kolmira-bench has `history push`: its help lists the command.
 bool HasPush(const std::string& bench) {
-  return RunCommand({bench, "history", "push", "--help"}).Status == 0;
+  FILE* help = popen((bench + " history --help 2>/dev/null").c_str(), "r");
+  if (help == nullptr) return false;
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, help)) > 0;) text.append(buffer, n);
+  pclose(help);
+  return text.find("history push") != std::string::npos ||
+         text.find("\n  push") != std::string::npos;
 }
 
 // The figures of one store, `target` as --history takes it.
-void Measure(const std::string& name, const std::string& target, const std::string& dir,
-             const TFill& fill, int repeat, std::mt19937_64& random) {
-  const std::string bench = KOLMIRA_BENCH_EXE;
+void Measure(const std::string& bench, const std::string& name, const std::string& target,
+             const std::string& dir, const TFill& fill, int repeat, std::mt19937_64& random) {
   const long next = long(fill.Machines * fill.Series);
   const bool server = target.rfind("postgres", 0) == 0;
   if (server && HasPush(bench)) {
@@ -466,6 +476,7 @@ int main(int argc, char** argv) {
   int repeat = 5;
   bool noPostgres = false;
   bool noSqlite = false;
+  std::string bench = KOLMIRA_BENCH_EXE;
   CLI::App cli("Times the fleet's history commands on 10,000,000 runs in both stores.");
   cli.add_option("--dir", dir, "where the stores and the server go (made again)");
   cli.add_option("--machines", fill.Machines, "machine keys (default 100)");
@@ -477,6 +488,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000));
   cli.add_flag("--no-postgres", noPostgres, "the SQLite store only");
   cli.add_flag("--no-sqlite", noSqlite, "the server only");
+  cli.add_option("--bench", bench, "the kolmira-bench to time (default: this build's)");
   CLI11_PARSE(cli, argc, argv);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -497,7 +509,7 @@ int main(int argc, char** argv) {
         TPg admin("host=" + pgDir + " user=kolmira dbname=postgres");
         admin.Exec("CREATE DATABASE fleet");
       }
-      if (RunCommand({KOLMIRA_BENCH_EXE, "history", "migrate", "--history", target}).Status != 0)
+      if (RunCommand({bench, "history", "migrate", "--history", target}).Status != 0)
         throw std::runtime_error("history migrate failed on " + target);
     }
     // Filled in a child, so that this process stays small and the commands'
@@ -533,8 +545,8 @@ int main(int argc, char** argv) {
     int filled = 0;
     if (waitpid(filling, &filled, 0) != filling || !WIFEXITED(filled) || WEXITSTATUS(filled) != 0)
       throw std::runtime_error("filling the stores failed");
-    if (!noSqlite) Measure("sqlite", db, dir, fill, repeat, random);
-    if (!noPostgres) Measure("postgres", target, dir, fill, repeat, random);
+    if (!noSqlite) Measure(bench, "sqlite", db, dir, fill, repeat, random);
+    if (!noPostgres) Measure(bench, "postgres", target, dir, fill, repeat, random);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kolmira-fleet-scale: %s\n", error.what());
     status = 1;

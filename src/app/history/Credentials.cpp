@@ -124,4 +124,19 @@ std::string ShownTarget(const std::string& target) {
   return IsUri(target) ? UriWithout(kept) : ConninfoWithout(kept);
 }
 
+std::string TargetError(const std::string& target) {
+  char* error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(ConnectionString(target).c_str(), &error);
+  PQconninfoFree(parsed);
+  if (parsed != nullptr) return {};
+  std::string message = error != nullptr ? error : "libpq cannot read it";
+  PQfreemem(error);
+  message = message.substr(0, message.find('"'));
+  while (!message.empty() &&
+         (std::isspace(static_cast<unsigned char>(message.back())) != 0 || message.back() == ':')) {
+    message.pop_back();
+  }
+  return message.empty() ? "libpq cannot read it" : message;
+}
+
 }  // namespace History

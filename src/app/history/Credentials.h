@@ -24,4 +24,9 @@ std::string ConnectionString(const std::string& target);
 // would be in it is not known.
 std::string ShownTarget(const std::string& target);
 
+// Why libpq cannot read the target's connection string, in its words with
+// every quoted part left out (a quoted part may be a password's text);
+// empty when it can.
+std::string TargetError(const std::string& target);
+
 }  // namespace History

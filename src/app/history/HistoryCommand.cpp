@@ -63,8 +63,9 @@ CLI::Validator IsoTime(bool endOfDay) {
 void AddStoreOption(CLI::App& command, TOptions& options) {
   command
       .add_option("--history", options.Path,
-                  "the history store (default $XDG_DATA_HOME/kolmira/history.db)")
-      ->option_text("PATH");
+                  "the history store: a file, or a PostgreSQL database as postgresql://... "
+                  "(default $XDG_DATA_HOME/kolmira/history.db)")
+      ->option_text("PATH|URI");
 }
 
 void AddList(CLI::App& cli, TOptions& options) {
@@ -206,7 +207,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   CLI::App cli("Lists the series of the history store, newest first.", "kolmira-bench history");
   cli.footer(
       "Commands: history show ID, history compare A B [...], history check, history report "
-      "--html FILE, history import FILE.json..., history export [--json|--csv]. "
+      "--html FILE, history import FILE.json..., history export [--json|--csv], history "
+      "migrate. "
       "ID: an id, a UUID or its first digits, latest or latest~N.");
   AddStoreOption(cli, options);
   AddList(cli, options);
@@ -232,10 +234,12 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   check->add_flag("--json", options.Json, "print one JSON object instead of text");
   AddGateOptions(*check, options.Compare.Settings);
   AddGateOptions(cli, options.Compare.Settings);
+  auto* migrate = cli.add_subcommand(
+      "migrate", "makes the store's tables, or brings them up to this version's schema");
   auto* page = cli.add_subcommand(
       "report", "writes the history page (with two or more --label, the labels side by side)");
   page->add_option("--html", options.Html, "the page's file")->required()->option_text("FILE");
-  const auto subcommands = {show, import, exporting, compare, check, page};
+  const auto subcommands = {show, import, exporting, compare, check, migrate, page};
   for (CLI::App* sub : subcommands) sub->fallthrough();
   cli.require_subcommand(0, 1);
   try {
@@ -252,7 +256,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     return kBadCommandLine;
   }
   const bool listing = !show->parsed() && !import->parsed() && !exporting->parsed() &&
-                       !compare->parsed() && !check->parsed() && !page->parsed();
+                       !compare->parsed() && !check->parsed() && !migrate->parsed() &&
+                       !page->parsed();
   if (const std::string conflict = Conflict(options, listing); !conflict.empty()) {
     err << "kolmira-bench history: " << conflict << " (try --help)\n";
     return kBadCommandLine;
@@ -270,6 +275,11 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   std::ostream& report = exporting->parsed() ? out : buffer;
   int status = kDone;
   try {
+    if (migrate->parsed()) {
+      report << App::Printable(StoreName(path)) << ": " << MigrateStore(path) << '\n';
+      out << buffer.str();
+      return Written(kDone, out, err, "the report");
+    }
     const std::unique_ptr<TStore> opened =
         OpenStore(path, import->parsed() ? TAccess::Append : TAccess::Read);
     TStore& store = *opened;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "FleetFixture.h"
 #include "HistoryFixture.h"
 #include "app/history/Fleet.h"
 #include "app/history/HistoryCommand.h"
@@ -31,40 +32,6 @@ struct TOutput {
 constexpr const char* kOld = "mesa 24.0";
 constexpr const char* kNew = "mesa 24.1";
 
-// A series of 5 runs around `ms` (a scatter of 0.3 %, its pattern turned by
-// `n`) on the machine of `cpu`, `n` minutes into the day.
-json Series(const std::string& cpu, double ms, int n, bool valid = true) {
-  Model::TSeries report;
-  report.Version = "1.0.0";
-  report.ValidityChecked = true;
-  constexpr double kScatter[] = {0, 0.003, -0.002, 0.001, -0.003};
-  for (int r = 0; r < 5; ++r) {
-    Model::TRunRecord run;
-    run.ElapsedUs = std::llround(ms * 1000 * (1 + kScatter[(r + n) % 5] + 0.0004 * (n % 3)));
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    report.Runs.push_back(run);
-  }
-  if (!valid) report.InvalidReasons = {"the window was covered"};
-  char time[32];
-  std::snprintf(time, sizeof time, "2026-12-18T%02d:%02d:00Z", n / 60, n % 60);
-  report.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                           12101007,
-                                           1280,
-                                           1024,
-                                           24,
-                                           "Openbox",
-                                           96,
-                                           "DejaVu Sans",
-                                           "/usr/share/fonts/dejavu.ttf",
-                                           cpu,
-                                           8,
-                                           "Linux 6.1.0 x86_64",
-                                           std::string(time)};
-  return HistoryTest::ResultOf(report);
-}
-
 // Machine "one": 6 series of mesa 24.0 near 40 ms, then 6 of mesa 24.1
 // near 37.6 ms (6 % faster), and one of 24.1 not valid at 80 ms. Machine
 // "two": 22 of 24.0 near 30 ms (the newest 20 of them are pooled) and 6 of
@@ -76,7 +43,7 @@ class HistoryFleet : public ::testing::Test {
     History::TSqliteStore store(Path, History::TAccess::Append);
     int n = 0;
     const auto add = [&](const std::string& cpu, double ms, const char* label, bool valid = true) {
-      store.Append({Series(cpu, ms, n++, valid), std::string(label)});
+      store.Append({HistoryTest::FleetSeries(cpu, ms, n++, valid), std::string(label)});
     };
     for (int i = 0; i < 6; ++i) add("CPU one", 40, kOld);
     for (int i = 0; i < 6; ++i) add("CPU one", 37.6, kNew);
@@ -200,37 +167,10 @@ TEST_F(HistoryFleet, ListsEachMachineKeyOnceWithItsNewestAndItsLastStep) {
   EXPECT_THAT(text.Out, HasSubstr("none found"));
 }
 
-// The interface's fleet queries through List alone: what the SQLite
-// store's own queries must answer.
-class TPlainStore final : public History::TStore {
- public:
-  explicit TPlainStore(History::TStore& inner) : Inner_(inner) {}
-  const std::string& Name() const override { return Inner_.Name(); }
-  History::TAppended Append(const History::TNewSeries& s) override { return Inner_.Append(s); }
-  using TStore::List;
-  std::vector<History::TStoredSeries> List(const History::TFilter& f) override {
-    return Inner_.List(f);
-  }
-  History::TStoredSeries Find(const std::string& s) override { return Inner_.Find(s); }
-  json Result(std::int64_t id) override { return Inner_.Result(id); }
-  std::string ResultText(std::int64_t id) override { return Inner_.ResultText(id); }
-  json Document(std::int64_t id) override { return Inner_.Document(id); }
-  std::vector<History::TRunPhases> RunPhases(std::int64_t id) override {
-    return Inner_.RunPhases(id);
-  }
-  void ForEach(const std::function<void(const History::TStoredSeries&)>& visit) override {
-    Inner_.ForEach(visit);
-  }
-
- private:
-  History::TStore& Inner_;
-};
-
 TEST_F(HistoryFleet, TheStoresQueriesAnswerAsThePlainOnes) {
   History::TSqliteStore store(Path, History::TAccess::Read);
-  TPlainStore plain(store);
   const std::string two = *store.Find("20").Summary.MachineKey;
-  const History::TFilter filters[] = {
+  const std::vector<History::TFilter> filters = {
       {},
       {std::nullopt, std::string(kNew)},
       {two, std::string(kOld)},
@@ -238,23 +178,7 @@ TEST_F(HistoryFleet, TheStoresQueriesAnswerAsThePlainOnes) {
        std::string("2026-12-18T00:30:00Z"), 1},
       {std::string("none such")},
   };
-  for (const History::TFilter& filter : filters) {
-    SCOPED_TRACE(filter.Label.value_or("-") + " " + filter.Since.value_or("-"));
-    const auto machines = store.Machines(filter);
-    const auto expected = plain.Machines(filter);
-    ASSERT_EQ(machines.size(), expected.size());
-    for (std::size_t i = 0; i < machines.size(); ++i) {
-      EXPECT_EQ(machines[i].Key, expected[i].Key);
-      EXPECT_EQ(machines[i].Series, expected[i].Series);
-    }
-    for (const std::int64_t perKey : {1, 5, 20}) {
-      std::vector<std::int64_t> ids;
-      std::vector<std::int64_t> expectedIds;
-      for (const auto& s : store.NewestScored(filter, perKey)) ids.push_back(s.Id);
-      for (const auto& s : plain.NewestScored(filter, perKey)) expectedIds.push_back(s.Id);
-      EXPECT_EQ(ids, expectedIds) << "per key " << perKey;
-    }
-  }
+  HistoryTest::ExpectFleetQueriesAsPlain(store, filters);
   EXPECT_EQ(store.NewestScored({}, 20).size(), 6U + 6 + 20 + 3)
       << "one: 6 and 6 (the invalid one left out), two: its newest 20, three: 3";
 }

@@ -58,6 +58,17 @@ std::string Tooltip(const TFleetTable& table, const TFleetRow& row, std::size_t 
   return text;
 }
 
+// The line from the low end to the high one at `middle`, and an arm of
+// `arm` pixels each side across both ends.
+std::string Whisker(double middle, double arm, double lowY, double highY) {
+  const std::string low = Coordinate(lowY);
+  const std::string high = Coordinate(highY);
+  const std::string left = Coordinate(middle - arm);
+  const std::string right = Coordinate(middle + arm);
+  return "<path class=\"whisker\" d=\"M" + Coordinate(middle) + " " + low + "V" + high + "M" +
+         left + " " + high + "H" + right + "M" + left + " " + low + "H" + right + "\"/>";
+}
+
 void AppendBars(std::string& out, const TFleetTable& table, const TFleetRow& row, double groupLeft,
                 double groupWidth, double top) {
   const std::size_t labels = table.Labels.size();
@@ -75,11 +86,7 @@ void AppendBars(std::string& out, const TFleetTable& table, const TFleetRow& row
     if (!HasInterval(side)) continue;
     const double middle = x + barWidth / 2;
     const double arm = std::max(1.0, std::min(4.0, barWidth / 4));
-    const std::string low = Coordinate(y(std::max(side.Low, 0.0)));
-    const std::string high = Coordinate(y(side.High));
-    out += "<path class=\"whisker\" d=\"M" + Coordinate(middle) + " " + low + "V" + high + "M" +
-           Coordinate(middle - arm) + " " + high + "H" + Coordinate(middle + arm) + "M" +
-           Coordinate(middle - arm) + " " + low + "H" + Coordinate(middle + arm) + "\"/>";
+    out += Whisker(middle, arm, y(std::max(side.Low, 0.0)), y(side.High));
   }
 }
 
@@ -156,8 +163,8 @@ std::string FleetStyle() {
       "table.fleet td.significant{font-weight:bold}";
   for (std::size_t i = 0; i < kFleetColourCount; ++i) {
     const std::string name = Class(i);
-    css += "svg .bar." + name + "{fill:" + kFleetColours[i] + "}.swatch." + name +
-           "{background:" + kFleetColours[i] + "}";
+    css += "svg .bar." + name + "{fill:" + kFleetColours[i] + "}";
+    css += ".swatch." + name + "{background:" + kFleetColours[i] + "}";
   }
   return css;
 }

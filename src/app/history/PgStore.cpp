@@ -278,6 +278,7 @@ std::vector<TMachineCount> TPgStore::Machines(const TFilter& filter) {
         {Pq::Param(filter.MachineKey), Pq::Param(filter.Label), Pq::Param(filter.Since),
          Pq::Param(filter.Until)});
     std::vector<TMachineCount> machines;
+    machines.reserve(static_cast<std::size_t>(rows.Rows()));
     for (int r = 0; r < rows.Rows(); ++r)
       machines.push_back({std::string(rows.Text(r, 0)), rows.Int(r, 1)});
     return machines;

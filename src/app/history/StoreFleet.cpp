@@ -22,6 +22,7 @@ std::vector<TMachineCount> TStore::Machines(const TFilter& filter) {
   for (const TStoredSeries& series : List(Unlimited(filter)))
     if (series.Summary.MachineKey) ++counts[*series.Summary.MachineKey];
   std::vector<TMachineCount> machines;
+  machines.reserve(counts.size());
   for (const auto& [key, count] : counts) machines.push_back({key, count});
   return machines;
 }

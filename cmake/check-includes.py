@@ -98,6 +98,8 @@ RULES = [
     ("perf/page/", {"app"}),
     # The history store at a million runs: built here, its commands timed.
     ("perf/history-scale/", {"app", "program"}),
+    # Appending a series to each store.
+    ("perf/store-append/", {"app", "program"}),
     # The fleet's history at 10,000,000 runs, on a private PostgreSQL server
     # (filled through libpq) and in SQLite: built here, its commands timed.
     ("perf/fleet-scale/", {"app", "program"}),

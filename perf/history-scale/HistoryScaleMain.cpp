@@ -7,7 +7,10 @@
 // compare` of two series of 100,000 runs beside `compare` of the same
 // files.
 //
-//   kolmira-history-scale [--dir DIR] [--series N] [--runs N]
+//   kolmira-history-scale [--dir DIR] [--series N] [--runs N] [--keep]
+//
+// --keep measures again on the store an earlier run left in DIR (building
+// it takes minutes); each run appends one series to it.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,20 +114,27 @@ int main(int argc, char** argv) {
   cli.add_option("--dir", dir, "where the store and the files go (made again)");
   cli.add_option("--series", seriesCount, "series in the store (default 10,000)");
   cli.add_option("--runs", runs, "runs per series (default 100)");
+  bool keep = false;
+  cli.add_flag("--keep", keep, "measure on the store an earlier run left in --dir");
   CLI11_PARSE(cli, argc, argv);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
   const std::string db = dir + "/history.db";
   const std::string bench = KOLMIRA_BENCH_EXE;
   std::mt19937_64 random(42);
+  keep = keep && std::filesystem::exists(db) && std::filesystem::exists(dir + "/big1.json");
+  if (!keep) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
 
   // Built in a child, so that this process stays small and the commands'
   // children, forked from it, start small too (ru_maxrss counts what a
   // child had before its exec).
   const auto building = Clock::now();
   std::fflush(stdout);
-  const pid_t builder = fork();
-  if (builder == 0) {
+  const pid_t builder = keep ? 0 : fork();
+  if (keep) {
+    std::printf("store: kept from an earlier run in %s\n", dir.c_str());
+  } else if (builder == 0) {
     History::TSqliteStore store(db, History::TAccess::Append);
     // The two large series first, in 2025, so the newest series is one of
     // the many and check looks at an ordinary history.
@@ -139,15 +149,20 @@ int main(int argc, char** argv) {
     _exit(0);
   }
   int built = 0;
-  if (waitpid(builder, &built, 0) != builder || !WIFEXITED(built) || WEXITSTATUS(built) != 0) {
-    std::fprintf(stderr, "kolmira-history-scale: building the store failed\n");
-    return 1;
+  if (!keep) {
+    if (waitpid(builder, &built, 0) != builder || !WIFEXITED(built) || WEXITSTATUS(built) != 0) {
+      std::fprintf(stderr, "kolmira-history-scale: building the store failed\n");
+      return 1;
+    }
+    std::printf("store: %zu series of %zu runs (and 2 of 100,000) built in %.1f s\n", seriesCount,
+                runs, Seconds(building));
   }
-  std::printf("store: %zu series of %zu runs (and 2 of 100,000) built in %.1f s\n", seriesCount,
-              runs, Seconds(building));
 
   {
-    const nlohmann::json next = Series(100, 0, long(seriesCount) * 30, random);
+    // Runs of its own each time, so that a kept store takes it as a new
+    // series rather than one stored already.
+    std::mt19937_64 own(std::random_device{}());
+    const nlohmann::json next = Series(100, 0, long(seriesCount) * 30, own);
     const auto start = Clock::now();
     History::TSqliteStore store(db, History::TAccess::Append);
     store.Append({next});

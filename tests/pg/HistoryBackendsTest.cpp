@@ -25,26 +25,8 @@ namespace {
 
 using nlohmann::json;
 
-struct Output {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-Output RunHistory(std::vector<std::string> arguments, const std::string& store) {
-  arguments.insert(arguments.begin(), "history");
-  arguments.push_back("--history");
-  arguments.push_back(store);
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
-                                  [](std::ostream& text, const json& result) {
-                                    Model::PrintText(text, result.get<Model::TSeries>());
-                                  });
-  return {status, out.str(), err.str()};
-}
+using HistoryTest::Output;
+using HistoryTest::RunHistory;
 
 // A valid series of `runs` runs near `us` microseconds each (2 % noise),
 // taken at hour `hour` of December, with a UUID of its own.
@@ -201,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Both, StoreBackends, ::testing::Values("sqlite", "postg
 // Every time of the form the store writes, for the stored times.
 std::set<std::string> StoredTimes(const std::string& store) {
   std::set<std::string> times;
-  const Output exported = RunHistory({"export", "--json"}, store);
-  for (const json& series : json::parse(exported.Out).at("series")) {
+  const json exported = json::parse(RunHistory({"export", "--json"}, store).Out);
+  for (const json& series : exported.at("series")) {
     times.insert(series.at("stored_utc").get<std::string>());
   }
   return times;
@@ -279,6 +261,8 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
   };
   const std::set<std::string> sqliteTimes = StoredTimes(stores.Sqlite());
   const std::set<std::string> postgresTimes = StoredTimes(stores.Postgres());
+  ASSERT_FALSE(sqliteTimes.empty());
+  ASSERT_FALSE(postgresTimes.empty());
   const std::string postgresName = History::StoreName(stores.Postgres());
   for (const auto& arguments : cases) {
     std::string shown;

@@ -44,7 +44,7 @@ int WaitFor(pid_t pid, int seconds) {
 TEST_F(CompareCommand, RefusesAFileLargerThanTheBoundWithoutReadingIt) {
   const std::string good = Write("good.json", Result({60, 61, 62}));
   // Sparse: the bound plus one byte takes no disk and, read, would be
-  // 64 MiB of zeros.
+  // 256 MiB of zeros.
   const std::string large = Directory + "/large.json";
   const int fd = open(large.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
@@ -52,7 +52,7 @@ TEST_F(CompareCommand, RefusesAFileLargerThanTheBoundWithoutReadingIt) {
   close(fd);
   EXPECT_EQ(Run({good, large}), 1);
   EXPECT_EQ(Err.str(), "kolmira-bench compare: " + large +
-                           ": cannot be read (it is larger than 64 MiB, the most accepted)\n");
+                           ": cannot be read (it is larger than 256 MiB, the most accepted)\n");
 }
 
 TEST(BoundedRead, TakesUpToTheBoundFromFilesAndStreams) {
@@ -121,7 +121,7 @@ TEST_F(CompareCommand, RefusesEndlessInputUnderAMemoryLimit) {
     std::ifstream err(errPath);
     const std::string line((std::istreambuf_iterator<char>(err)), {});
     EXPECT_EQ(line, "kolmira-bench compare: " + endless +
-                        ": cannot be read (it is larger than 64 MiB, the most accepted)\n");
+                        ": cannot be read (it is larger than 256 MiB, the most accepted)\n");
   }
   EXPECT_EQ(WaitFor(writer, 10), 128 + SIGPIPE);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ class TPlainStore final : public History::TStore {
   std::vector<History::TRunPhases> RunPhases(std::int64_t id) override {
     return Inner_.RunPhases(id);
   }
+  void ForEachRun(std::int64_t id,
+                  const std::function<void(const History::TRunRow&)>& visit) override {
+    Inner_.ForEachRun(id, visit);
+  }
+  std::unique_ptr<History::TStore> OpenReader() const override { return Inner_.OpenReader(); }
   void ForEach(const std::function<void(const History::TStoredSeries&)>& visit) override {
     Inner_.ForEach(visit);
   }

@@ -17,38 +17,18 @@ namespace {
 
 using HistoryTest::FullReport;
 using HistoryTest::FullResult;
+using HistoryTest::Output;
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-struct Output {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
 class HistoryCommand : public ::testing::Test {
  protected:
-  Output Run(std::vector<std::string> arguments, bool withStore = true) {
-    arguments.insert(arguments.begin(), "history");
-    if (withStore) {
-      arguments.push_back("--history");
-      arguments.push_back(Store);
-    }
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
-                                    [](std::ostream& text, const json& result) {
-                                      Model::PrintText(text, result.get<Model::TSeries>());
-                                    });
-    return {status, out.str(), err.str()};
+  Output Run(const std::vector<std::string>& arguments, bool withStore = true) {
+    return HistoryTest::RunHistory(arguments, withStore ? Store : std::string());
   }
 
   std::string Write(const std::string& name, const json& result) {
-    const std::string path = Dir.File(name);
-    std::ofstream(path) << result.dump(2);
-    return path;
+    return HistoryTest::WriteResult(Dir, name, result);
   }
 
   HistoryTest::TempDir Dir;
@@ -178,3 +158,22 @@ TEST_F(HistoryCommand, EachFaultEndsWithOneLineNamingIt) {
 }
 
 }  // namespace
+
+// What --json printed after storing a series: the result, its "id" the
+// UUID it was stored under, and "history", where. Imported (into another
+// store, say) it keeps its UUID, and where it was stored is not stored:
+// the stored result is the result, as show and export give it back.
+TEST_F(HistoryCommand, ImportsWhatTheRunnerPrintedAsTheResultItStored) {
+  Model::TSeries series = FullReport();
+  series.Id = "5d0c1f3e-2b4a-4c6d-8e9f-0a1b2c3d4e5f";
+  const json result = HistoryTest::ResultOf(series);
+  json printed = result;
+  printed["history"] = {{"store", "/elsewhere/history.db"}, {"series", 12}};
+  const std::string file = Write("printed.json", printed);
+  ASSERT_EQ(Run({"import", file}).Status, 0);
+  EXPECT_EQ(json::parse(Run({"show", "latest", "--json"}).Out), result);
+  const json exported = json::parse(Run({"export", "--json"}).Out).at("series").at(0);
+  EXPECT_EQ(exported.at("uuid"), series.Id);
+  EXPECT_EQ(exported.at("result"), result);
+  EXPECT_THAT(Run({"import", file}).Out, HasSubstr("stored already as series 1"));
+}

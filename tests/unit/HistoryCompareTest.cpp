@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "HistoryFixture.h"
+#include "app/history/CompareRuns.h"
 #include "app/history/HistoryCommand.h"
 #include "app/history/HistoryReport.h"
 #include "app/history/RunRows.h"
@@ -18,14 +19,9 @@
 
 namespace {
 
+using HistoryTest::Output;
 using nlohmann::json;
 using ::testing::HasSubstr;
-
-struct Output {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
 
 // A valid series of `runs` runs near `us` microseconds each (2 % noise),
 // taken on day `day` in December; `cpu` changes the machine key.
@@ -55,29 +51,18 @@ json Series(int day, double us, std::uint32_t seed, std::size_t runs = 40,
 class HistoryCompare : public ::testing::Test {
  protected:
   Output Run(std::vector<std::string> arguments, const std::string& command = "history") {
+    if (command == "history") return HistoryTest::RunHistory(arguments, Store);
     arguments.insert(arguments.begin(), command);
-    if (command == "history") {
-      arguments.push_back("--history");
-      arguments.push_back(Store);
-    }
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    const int argc = static_cast<int>(argv.size());
-    const int status = command == "history"
-                           ? History::Run(argc, argv.data(), out, err,
-                                          [](std::ostream& text, const json& result) {
-                                            Model::PrintText(text, result.get<Model::TSeries>());
-                                          })
-                           : Runner::Compare::Run(argc, argv.data(), out, err);
+    const int status = Runner::Compare::Run(static_cast<int>(argv.size()), argv.data(), out, err);
     return {status, out.str(), err.str()};
   }
 
   std::string Write(const std::string& name, const json& result) {
-    const std::string path = Dir.File(name);
-    std::ofstream(path) << result.dump(2);
-    return path;
+    return HistoryTest::WriteResult(Dir, name, result);
   }
 
   // Imports each result in turn (so ids are 1, 2, ... in this order).
@@ -121,8 +106,9 @@ TEST_F(HistoryCompare, TwoStoredSeriesCompareAsTheirFilesDo) {
   }
 }
 
-// compare reads stored runs as text written without a JSON tree: it must
-// be the run JoinRun gives, whatever fields the run has.
+// A stored run's text is written without a JSON tree (show, export, and
+// the rare run compare reads through its text): it must be the run JoinRun
+// gives, whatever fields the run has.
 TEST(HistoryRunText, IsTheJoinedRun) {
   json runs = HistoryTest::FullResult().at("runs");
   runs.push_back({{"run", 4}, {"score", 1.5}, {"note", "a \"quoted\" field"}, {"phases_us", 7}});
@@ -131,6 +117,46 @@ TEST(HistoryRunText, IsTheJoinedRun) {
     const History::TRunRow row = History::SplitRun(run);
     EXPECT_EQ(json::parse(History::JoinRunText(row)), History::JoinRun(row)) << run.dump();
     EXPECT_EQ(json::parse(History::JoinRunText(row)), run) << run.dump();
+  }
+}
+
+// compare reads a stored run from its columns: field for field what its
+// reader reads from the run in a file, also where a field compare checks
+// is of another kind and so kept beside the columns.
+TEST(HistoryCompareFields, AreWhatCompareReadsFromTheFile) {
+  const json runner = HistoryTest::FullResult().at("runs").at(0);
+  std::vector<json> runs{runner, json::object(), {{"note", "no \"score\" here"}}};
+  const auto with = [&](const char* key, const json& value) {
+    json run = runner;
+    run[key] = value;
+    return run;
+  };
+  const auto without = [&](const char* key) {
+    json run = runner;
+    run.erase(key);
+    return run;
+  };
+  for (const json& run :
+       {with("elapsed_us", 40000.5), with("elapsed_us", -5), with("elapsed_us", "40000"),
+        with("elapsed_us", nullptr), with("score", 1.5), with("score", -1), with("valid", "yes"),
+        with("phases_us", 7), with("phases_us", json::object()),
+        with("phases_us", {{"ellipses", 1}}), without("elapsed_us"), without("score"),
+        without("valid"), without("phases_us"),
+        with("note", "\"elapsed_us\": a name in a value")}) {
+    runs.push_back(run);
+  }
+  json extraPhase = runner;
+  extraPhase["phases_us"]["other"] = 5;
+  runs.push_back(extraPhase);
+  json textPhase = runner;
+  textPhase["phases_us"]["tour"] = "5";
+  runs.push_back(textPhase);
+  for (const json& run : runs) {
+    Runner::Compare::TRunFields fromFile;
+    Runner::Compare::ReadDocument(
+        json{{"runs", json::array({run})}}.dump(),
+        [&](std::size_t, const Runner::Compare::TRunFields& fields) { fromFile = fields; });
+    EXPECT_TRUE(History::CompareFields(History::SplitRun(run)) == fromFile) << run.dump();
   }
 }
 
@@ -193,6 +219,10 @@ TEST_F(HistoryCompare, CheckGatesTheNewestSeriesOnItsHistory) {
     const Output text = Run({"check"});
     EXPECT_EQ(text.Status, c.Status) << c.Name << "\n" << text.Out << text.Err;
     EXPECT_THAT(text.Out, HasSubstr(std::string("check: ") + c.Verdict)) << c.Name;
+    // One report under check's heading, compare's tables in it without
+    // compare's own.
+    EXPECT_EQ(text.Out.rfind("kolmira-bench history check: the newest series", 0), 0U) << c.Name;
+    EXPECT_THAT(text.Out, ::testing::Not(HasSubstr("kolmira-bench compare"))) << c.Name;
     const Output structured = Run({"check", "--json"});
     EXPECT_EQ(structured.Status, c.Status) << c.Name;
     const json document = json::parse(structured.Out);
@@ -266,3 +296,34 @@ TEST_F(HistoryCompare, ReportListsEveryMachineKeyWithItsSeriesAndChanges) {
 }
 
 }  // namespace
+
+// A store large enough that the page reads it in parts, each on a
+// connection of its own: every series still lands in its machine key, in
+// time order, with its own phases, and a change is found where it is even
+// when it falls at the edge of a part.
+TEST_F(HistoryCompare, ReportOfManySeriesKeepsEachInItsPlace) {
+  History::TSqliteStore store(Store, History::TAccess::Append);
+  constexpr int kSeries = 300;
+  std::vector<std::string> uuids;
+  for (int i = 0; i < kSeries; ++i) {
+    json result = Series(i, 40000 + 60 * i, std::uint32_t(i), 6, i % 2 ? "B" : "A");
+    if (i >= 200) result["environment"]["kernel"] = "Linux 6.2.0 x86_64";
+    uuids.push_back(store.Append({result}).Uuid);
+  }
+  const History::TPageInput input = History::PageInputOf(store, "now");
+  ASSERT_EQ(input.Machines.size(), 2U);
+  for (std::size_t m = 0; m < 2; ++m) {
+    const History::TPageMachine& machine = input.Machines[m];
+    ASSERT_EQ(machine.Series.size(), std::size_t(kSeries / 2)) << m;
+    for (std::size_t k = 0; k < machine.Series.size(); ++k) {
+      const std::size_t i = 2 * k + m;
+      EXPECT_EQ(machine.Series[k].Id, uuids[i]) << i;
+      // Its own phases: the level moves 10 us a series, so a part read in
+      // another's place (75 series away) would be 0.75 ms off.
+      EXPECT_NEAR(machine.Series[k].Phases.at(0).Median, (40000.0 + 60 * double(i)) / 6 / 1000, 0.5)
+          << i;
+    }
+    ASSERT_EQ(machine.Changes.size(), 1U) << m;
+    EXPECT_EQ(machine.Changes[0].Index, 100U) << m;
+  }
+}

@@ -1,16 +1,21 @@
 // Results and stores for the history's tests: a runner's report with every
-// field set, as the JSON object --json prints, and a private directory.
+// field set, as the JSON object --json prints, a private directory, and the
+// history command run as kolmira-bench runs it, its streams kept.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/history/HistoryCommand.h"
 #include "app/result/SeriesJson.h"
+#include "app/result/SeriesText.h"
 #include "bench/Score.h"
 
 namespace HistoryTest {
@@ -101,5 +106,39 @@ class TempDir {
  private:
   std::string Path_;
 };
+
+// What a command printed and its exit status.
+struct Output {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// `kolmira-bench history ARGUMENTS... [--history STORE]` (no --history
+// when `store` is empty), a series shown as the runner's text report.
+inline Output RunHistory(std::vector<std::string> arguments, const std::string& store) {
+  arguments.insert(arguments.begin(), "history");
+  if (!store.empty()) {
+    arguments.push_back("--history");
+    arguments.push_back(store);
+  }
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = History::Run(static_cast<int>(argv.size()), argv.data(), out, err,
+                                  [](std::ostream& text, const nlohmann::json& result) {
+                                    Model::PrintText(text, result.get<Model::TSeries>());
+                                  });
+  return {status, out.str(), err.str()};
+}
+
+// Writes `result` as a result file in `dir`; returns its path.
+inline std::string WriteResult(const TempDir& dir, const std::string& name,
+                               const nlohmann::json& result) {
+  const std::string path = dir.File(name);
+  std::ofstream(path) << result.dump(2);
+  return path;
+}
 
 }  // namespace HistoryTest

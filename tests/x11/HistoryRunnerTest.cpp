@@ -139,9 +139,22 @@ TEST_F(HistoryRunner, EverySeriesGoesToTheDefaultStoreOrTheOneGiven) {
   EXPECT_EQ(series[0].at("label"), "driver 2");
   EXPECT_THAT(series[0].at("command_line").dump(),
               HasSubstr("\"--label\",\"driver 2\",\"--json\""));
-  // The stored series is the report it printed, field for field.
+  // The report says where it stored the series: the result's id is the
+  // UUID it was stored under, "history" the store and the series' id.
+  json printed = json::parse(labelled.out);
+  EXPECT_EQ(printed.at("id"), series[0].at("uuid"));
+  EXPECT_EQ(printed.at("history"), json({{"store", store}, {"series", series[0].at("id")}}));
+  // The stored series is the report it printed, field for field, but for
+  // where it went.
+  printed.erase("history");
   const Finished shown = History({"show", "latest", "--json"}, store);
-  EXPECT_EQ(json::parse(shown.out), json::parse(labelled.out));
+  EXPECT_EQ(json::parse(shown.out), printed);
+  const Finished text = Bench({});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const json newest = json::parse(History({"--json"}, store).out).at("series").at(0);
+  EXPECT_THAT(text.out, HasSubstr("\nStored in the history as series " +
+                                  std::to_string(newest.at("id").get<int>()) + " (" +
+                                  newest.at("uuid").get<std::string>() + ") of " + store + "\n"));
 
   // Without XDG_DATA_HOME the store is under HOME; --history names another.
   const std::string home = dir_ + "/home";
@@ -149,7 +162,7 @@ TEST_F(HistoryRunner, EverySeriesGoesToTheDefaultStoreOrTheOneGiven) {
   EXPECT_EQ(Stored(home + "/.local/share/kolmira/history.db"), 1U);
   ASSERT_EQ(Bench({"--history", dir_ + "/other.db"}).status, 0);
   EXPECT_EQ(Stored(dir_ + "/other.db"), 1U);
-  EXPECT_EQ(Stored(store), 2U);
+  EXPECT_EQ(Stored(store), 3U);
 }
 
 // A store is made unusable in one of five ways: each run still prints its

@@ -101,26 +101,38 @@ std::string Percent(double value) {
   return text.str();
 }
 
+// One report: what is checked against what, compare's tables of the two
+// under this heading (not compare's own), and the verdict last.
 void PrintCheckText(std::ostream& out, const TCheckResult& check) {
   const TSeriesSummary& s = check.Newest.Summary;
-  out << "newest: " << App::Printable(StoredName(check.Newest)) << ", "
-      << App::Printable(check.Newest.TimeUtc) << ", machine key "
-      << App::Printable(s.MachineKey.value_or("-")) << '\n';
+  std::ostringstream heading;
+  heading << "kolmira-bench history check: the newest series"
+          << (check.Report ? " (B) against the history (A)" : " against the history")
+          << " of its machine key\n  newest: " << App::Printable(StoredName(check.Newest)) << ", "
+          << App::Printable(check.Newest.TimeUtc) << ", machine key "
+          << App::Printable(s.MachineKey.value_or("-")) << '\n';
   if (check.Verdict == TCheckVerdict::NotValid) {
-    out << "not valid:";
-    for (const auto& reason : s.InvalidReasons)
-      out << ' ' << App::Printable(reason.is_string() ? reason.get<std::string>() : reason.dump());
-    out << '\n';
-  } else {
-    out << "history: " << check.History.size() << " valid series of this machine key";
-    if (check.Step && check.StepSeries) {
-      out << " since the step at " << App::Printable(StoredName(*check.StepSeries)) << " ("
-          << Percent(check.Step->ChangePercent) << ")";
+    heading << "  not valid:";
+    for (const auto& reason : s.InvalidReasons) {
+      heading << ' '
+              << App::Printable(reason.is_string() ? reason.get<std::string>() : reason.dump());
     }
-    out << '\n';
-    if (check.Report) Compare::PrintText(out, *check.Report);
+    heading << '\n';
+  } else {
+    heading << "  history: " << check.History.size() << " valid series of this machine key";
+    if (check.Step && check.StepSeries) {
+      heading << " since the step at " << App::Printable(StoredName(*check.StepSeries)) << " ("
+              << Percent(check.Step->ChangePercent) << ")";
+    }
+    if (check.Report) heading << ",\n  pooled as one base whose blocks are whole series";
+    heading << '\n';
   }
-  out << "check: " << VerdictName(check.Verdict);
+  if (check.Report) {
+    Compare::PrintText(out, *check.Report, heading.str());
+  } else {
+    out << heading.str();
+  }
+  out << (check.Report ? "\n" : "") << "check: " << VerdictName(check.Verdict);
   if (check.Verdict == TCheckVerdict::TooLittleHistory)
     out << " (" << kMinHistory << " series needed, nothing compared)";
   out << '\n';

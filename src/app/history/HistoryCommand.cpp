@@ -276,7 +276,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   int status = kDone;
   try {
     if (migrate->parsed()) {
-      report << App::Printable(StoreName(path)) << ": " << MigrateStore(path) << '\n';
+      const std::string done = MigrateStore(path);
+      report << App::Printable(StoreName(path)) << ": " << done << '\n';
       out << buffer.str();
       return Written(kDone, out, err, "the report");
     }

@@ -2,11 +2,12 @@
 
 #include <sstream>
 
+#include "app/history/CompareRuns.h"
+#include "app/history/SeriesRecord.h"
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
 #include "app/runner/compare/CompareMain.h"
 #include "app/runner/compare/JsonReport.h"
-#include "app/runner/compare/Parallel.h"
 #include "app/runner/compare/Svg.h"
 #include "app/runner/compare/TextReport.h"
 
@@ -34,12 +35,16 @@ TStoredSeries FindSeries(TStore& store, const std::string& selector) {
 }
 
 Compare::TResult CompareInput(TStore& store, const TStoredSeries& series) {
-  // Through the result file's text and compare's own reader, so that the
-  // stored series is checked and read exactly as its file would be.
-  const std::string text = store.ResultText(series.Id);
-  const std::string name = StoredName(series);
+  // The document through compare's own reader and each run from its
+  // columns as that reader would read it from the file (CompareFields), so
+  // that the stored series is checked and read exactly as its file would
+  // be, without the file's text.
+  const std::string document = JsonText(store.Document(series.Id));
   try {
-    return Compare::ParseResult(name, text);
+    return Compare::ResultOfRuns(StoredName(series), document, [&](const Compare::TRunSink& sink) {
+      std::size_t index = 0;
+      store.ForEachRun(series.Id, [&](const TRunRow& row) { sink(index++, CompareFields(row)); });
+    });
   } catch (const Compare::TResultError& error) {
     throw EStoreError("has series " + std::to_string(series.Id) +
                       ", which cannot be compared: " + error.what());
@@ -51,20 +56,11 @@ int CompareStored(TStore& store, const TCompareCommand& command, std::ostream& o
   std::vector<TStoredSeries> found;
   for (const std::string& selector : command.Selectors)
     found.push_back(FindSeries(store, selector));
-  // One connection, so the reads take turns; parsing, most of the time,
-  // goes side by side as compare does it.
-  std::vector<std::string> texts;
-  texts.reserve(found.size());
-  for (const TStoredSeries& series : found) texts.push_back(store.ResultText(series.Id));
+  // One after the other on the store's one connection: a run costs its
+  // columns, and compare's statistics after this are most of the time.
   std::vector<Compare::TResult> results;
-  try {
-    results = Compare::InParallel(found.size(), [&](std::size_t i) {
-      return Compare::ParseResult(StoredName(found[i]), texts[i]);
-    });
-  } catch (const Compare::TResultError& error) {
-    throw EStoreError(std::string("has a series that cannot be compared: ") + error.what());
-  }
-  texts.clear();
+  results.reserve(found.size());
+  for (const TStoredSeries& series : found) results.push_back(CompareInput(store, series));
   const Compare::TCompareReport report = Compare::CompareAll(std::move(results), command.Settings);
   if (command.Json) {
     Compare::PrintJson(out, report);

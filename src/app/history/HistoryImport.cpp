@@ -70,8 +70,13 @@ std::vector<TNewSeries> SeriesOf(const json& document, const std::optional<std::
   }
   CheckResult(document);
   // A result that names itself (its id and label, given when a series is
-  // stored) keeps them.
+  // stored) keeps them. Where the runner stored it ("history", in what its
+  // --json printed) is not part of the result.
   TNewSeries series{.Result = document, .Label = label, .CommandLine = {}, .Uuid = {}};
+  if (const auto at = series.Result.find(Key::kHistory);
+      at != series.Result.end() && at->is_object()) {
+    series.Result.erase(at);
+  }
   if (const auto id = document.find(Key::kId); id != document.end() && id->is_string()) {
     series.Uuid = id->get<std::string>();
   }

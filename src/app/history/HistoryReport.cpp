@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "app/history/HistoryPage.h"
@@ -14,6 +15,7 @@
 #include "app/result/Keys.h"
 #include "app/result/RunRecord.h"
 #include "app/result/SeriesJson.h"
+#include "app/runner/compare/Parallel.h"
 #include "bench/RunPhases.h"
 
 namespace History {
@@ -98,15 +100,65 @@ std::vector<std::string> ReasonsOf(const TSeriesSummary& s) {
   return reasons;
 }
 
+// What the page takes of a series from the store beyond its summary: its
+// environment's fields and each phase's value.
+struct TSeriesRead {
+  TFields Fields;
+  std::vector<TPageValue> Phases;
+};
+
+// One value per phase of the run; a run without phase times (an old
+// result's) leaves the phase unknown.
+std::vector<TPageValue> PhasesOf(TStore& store, const TStoredSeries& stored) {
+  const std::vector<TRunPhases> runs = store.RunPhases(stored.Id);
+  std::vector<TPageValue> phases;
+  std::vector<double> ms;
+  for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
+    ms.clear();
+    for (const TRunPhases& run : runs)
+      if (run.Us[p]) ms.push_back(double(*run.Us[p]) / 1000);
+    phases.push_back(ms.size() == runs.size() ? MedianOf(ms) : TPageValue{});
+  }
+  return phases;
+}
+
+TSeriesRead ReadOne(TStore& store, const TStoredSeries& stored) {
+  return {FieldsOf(store.Document(stored.Id)), PhasesOf(store, stored)};
+}
+
+// Each series' document and phases, read in as many contiguous parts as
+// compare runs pieces side by side, each part on a connection of its own
+// (the first on `store`): reading a million runs and parsing ten thousand
+// documents is nearly all of the page's time, and parts go as fast as
+// one.
+std::vector<TSeriesRead> ReadAll(TStore& store, const std::vector<TStoredSeries>& all) {
+  const std::size_t parts =
+      std::min(Runner::Compare::ParallelWidth(), std::max<std::size_t>(all.size() / 64, 1));
+  const std::size_t size = (all.size() + parts - 1) / parts;
+  std::vector<std::vector<TSeriesRead>> read =
+      Runner::Compare::InParallel(parts, [&](std::size_t part) {
+        std::unique_ptr<TStore> own = part == 0 ? nullptr : store.OpenReader();
+        TStore& from = part == 0 ? store : *own;
+        std::vector<TSeriesRead> values;
+        for (std::size_t i = part * size; i < std::min(all.size(), (part + 1) * size); ++i)
+          values.push_back(ReadOne(from, all[i]));
+        return values;
+      });
+  std::vector<TSeriesRead> joined;
+  joined.reserve(all.size());
+  for (std::vector<TSeriesRead>& part : read)
+    for (TSeriesRead& one : part) joined.push_back(std::move(one));
+  return joined;
+}
+
 class TPageBuilder {
  public:
   explicit TPageBuilder(TPageInput& input) : Input_(input) {}
 
-  void Add(TStore& store, const TStoredSeries& stored) {
-    const json result = store.Document(stored.Id);
+  void Add(const TStoredSeries& stored, TSeriesRead read) {
     const std::string key = stored.Summary.MachineKey.value_or("-");
     auto [at, added] = Index_.try_emplace(key, Input_.Machines.size());
-    TFields fields = FieldsOf(result);
+    TFields& fields = read.Fields;
     if (added) {
       Input_.Machines.push_back({key, fields.Key, {}, {}});
       Other_.push_back(fields.Other);
@@ -126,26 +178,11 @@ class TPageBuilder {
     series.Reasons = ReasonsOf(stored.Summary);
     series.Runs = static_cast<std::size_t>(std::max<std::int64_t>(stored.Summary.Runs, 0));
     series.Score = ScoreOf(stored.Summary);
-    series.Phases = PhasesOf(store, stored);
+    series.Phases = std::move(read.Phases);
     machine.Series.push_back(std::move(series));
   }
 
  private:
-  // One value per phase of the run; a run without phase times (an old
-  // result's) leaves the phase unknown.
-  static std::vector<TPageValue> PhasesOf(TStore& store, const TStoredSeries& stored) {
-    const std::vector<TRunPhases> runs = store.RunPhases(stored.Id);
-    std::vector<TPageValue> phases;
-    std::vector<double> ms;
-    for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
-      ms.clear();
-      for (const TRunPhases& run : runs)
-        if (run.Us[p]) ms.push_back(double(*run.Us[p]) / 1000);
-      phases.push_back(ms.size() == runs.size() ? MedianOf(ms) : TPageValue{});
-    }
-    return phases;
-  }
-
   TPageInput& Input_;
   std::map<std::string, std::size_t> Index_;
   std::vector<std::vector<TEnvironmentField>> Other_;
@@ -167,8 +204,11 @@ TPageInput PageInputOf(TStore& store, const std::string& generated) {
   input.Generated = generated;
   for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
     input.PhaseNames.emplace_back(Unit1::kRunPhases[p].Name);
+  std::vector<TStoredSeries> all;
+  store.ForEach([&](const TStoredSeries& series) { all.push_back(series); });
+  std::vector<TSeriesRead> read = ReadAll(store, all);
   TPageBuilder builder(input);
-  store.ForEach([&](const TStoredSeries& series) { builder.Add(store, series); });
+  for (std::size_t i = 0; i < all.size(); ++i) builder.Add(all[i], std::move(read[i]));
   return input;
 }
 

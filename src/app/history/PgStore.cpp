@@ -141,7 +141,7 @@ std::optional<TAppended> Existing(Pq::TConnection& connection, const TSeriesReco
 
 void FailPg(const Pq::EPq& error) {
   const std::string reason = " (" + std::string(error.what()) + ")";
-  if (error.ConnectionLost()) throw EStoreError("cannot be reached" + reason);
+  if (error.ConnectionLost()) throw EStoreError("lost its connection to the server" + reason);
   const std::string& state = error.SqlState();
   if (state == "42501") throw EStoreError("refused this role a privilege it needs" + reason);
   if (state == "53100") throw EStoreError("cannot be written: the server's disk is full" + reason);
@@ -170,8 +170,13 @@ std::unique_ptr<Pq::TConnection> Connect(const std::string& target) {
     throw EStoreError("is not a connection URI or conninfo string that libpq reads (" + error +
                       ")");
   }
+  std::unique_ptr<Pq::TConnection> connection;
   try {
-    auto connection = std::make_unique<Pq::TConnection>(ConnectionString(target));
+    connection = std::make_unique<Pq::TConnection>(ConnectionString(target));
+  } catch (const Pq::EPq& error) {
+    throw EStoreError(std::string("cannot be connected to (") + error.what() + ")");
+  }
+  try {
     // Every double in its shortest text that reads back exactly, whatever
     // the server's setting, so a stored figure comes back unchanged.
     connection->Exec("SET extra_float_digits = 3");
@@ -371,6 +376,13 @@ std::vector<TRunPhases> TPgStore::RunPhases(std::int64_t id) {
       }
     }
     return phases;
+  });
+}
+
+void TPgStore::ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) {
+  Guard([&] {
+    const Pq::TResult runs = Connection_->Exec(kRunsOfSeries, {Pq::Param(id)});
+    for (int r = 0; r < runs.Rows(); ++r) visit(RunRowAt(runs, r));
   });
 }
 

@@ -32,6 +32,7 @@ class TPgStore final : public TStore {
   std::string ResultText(std::int64_t id) override;
   nlohmann::json Document(std::int64_t id) override;
   std::vector<TRunPhases> RunPhases(std::int64_t id) override;
+  void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
   std::vector<TMachineCount> Machines(const TFilter& filter) override;
   std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;

@@ -108,6 +108,20 @@ class TStatement {
   sqlite3_stmt* Stmt_ = nullptr;
 };
 
+// Resets a statement kept for many uses when the scope of one use ends, so
+// that it holds no read transaction (nor a snapshot of the store) between
+// them, whatever ended it.
+class TResetAfter {
+ public:
+  explicit TResetAfter(TStatement& statement) : Statement_(statement) {}
+  ~TResetAfter() { Statement_.Reset(); }
+  TResetAfter(const TResetAfter&) = delete;
+  TResetAfter& operator=(const TResetAfter&) = delete;
+
+ private:
+  TStatement& Statement_;
+};
+
 // BEGIN IMMEDIATE on construction (the write lock is taken at once, so a
 // busy store fails before anything is done), ROLLBACK unless Commit ran.
 class TTransaction {

@@ -354,9 +354,25 @@ std::string TSqliteStore::ResultText(std::int64_t id) {
   });
 }
 
+Sql::TStatement& TSqliteStore::Prepared(const char* sql) {
+  std::unique_ptr<Sql::TStatement>& statement = Prepared_[sql];
+  if (!statement) statement = std::make_unique<Sql::TStatement>(*Db_, sql);
+  return *statement;
+}
+
+namespace {
+
+constexpr const char* kDocumentOf = "SELECT document FROM series WHERE id = ?1";
+constexpr const char* kPhasesOf =
+    "SELECT preparation_us, ellipses_us, rectangles_us, lines_us, tour_us "
+    "FROM runs WHERE series_id = ?1 ORDER BY position";
+
+}  // namespace
+
 json TSqliteStore::Document(std::int64_t id) {
   return Guard([&] {
-    Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");
+    Sql::TStatement& series = Prepared(kDocumentOf);
+    const Sql::TResetAfter done(series);
     series.Bind(1, id);
     if (!series.Step()) throw EStoreError("has no series " + std::to_string(id));
     return json::parse(series.Text(0));
@@ -365,9 +381,8 @@ json TSqliteStore::Document(std::int64_t id) {
 
 std::vector<TRunPhases> TSqliteStore::RunPhases(std::int64_t id) {
   return Guard([&] {
-    Sql::TStatement runs(*Db_,
-                         "SELECT preparation_us, ellipses_us, rectangles_us, lines_us, tour_us "
-                         "FROM runs WHERE series_id = ?1 ORDER BY position");
+    Sql::TStatement& runs = Prepared(kPhasesOf);
+    const Sql::TResetAfter done(runs);
     runs.Bind(1, id);
     std::vector<TRunPhases> phases;
     while (runs.Step()) {
@@ -378,6 +393,14 @@ std::vector<TRunPhases> TSqliteStore::RunPhases(std::int64_t id) {
       }
     }
     return phases;
+  });
+}
+
+void TSqliteStore::ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) {
+  Guard([&] {
+    Sql::TStatement runs(*Db_, kRunsOfSeries);
+    runs.Bind(1, id);
+    while (runs.Step()) visit(RunRowAt(runs));
   });
 }
 
@@ -438,6 +461,10 @@ std::vector<TStoredSeries> TSqliteStore::NewestScored(const TFilter& filter, std
     while (query.Step()) newest.push_back(ReadSeries(query));
     return newest;
   });
+}
+
+std::unique_ptr<TStore> TSqliteStore::OpenReader() const {
+  return std::make_unique<TSqliteStore>(Path_, TAccess::Read, BusyTimeoutMs_);
 }
 
 std::string TSqliteStore::IntegrityCheck() {

@@ -7,6 +7,7 @@
 // processes appending at once wait for each other and lose nothing.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -30,9 +31,11 @@ class TSqliteStore final : public TStore {
   std::string ResultText(std::int64_t id) override;
   nlohmann::json Document(std::int64_t id) override;
   std::vector<TRunPhases> RunPhases(std::int64_t id) override;
+  void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
   std::vector<TMachineCount> Machines(const TFilter& filter) override;
   std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;
+  std::unique_ptr<TStore> OpenReader() const override;
 
   // PRAGMA integrity_check's verdict: "ok", or what it found.
   std::string IntegrityCheck();
@@ -43,9 +46,16 @@ class TSqliteStore final : public TStore {
   [[noreturn]] void Fail(const Sql::ESqlite& error) const;
   template <typename F>
   auto Guard(F&& body) -> decltype(body());
+  // The statement of `sql`, one of this file's constants, prepared once
+  // per connection: a page of every series asks each one's document and
+  // phases, and preparing those 20,000 statements anew was a seventh of
+  // its time. Each use resets it after (Sql::TResetAfter).
+  Sql::TStatement& Prepared(const char* sql);
 
   std::string Path_;
   std::unique_ptr<Sql::TDatabase> Db_;
+  // After Db_, so destroyed before it.
+  std::map<const char*, std::unique_ptr<Sql::TStatement>> Prepared_;
   int BusyTimeoutMs_ = kBusyTimeoutMs;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/history/RunRows.h"
 #include "app/history/SeriesSummary.h"
 #include "app/result/RunRecord.h"
 
@@ -113,6 +114,13 @@ class TStore {
   // The phase times of each run in order, from the runs' columns alone: a
   // page of every series reads these, not each whole result.
   virtual std::vector<TRunPhases> RunPhases(std::int64_t id) = 0;
+  // Each run of the series in order, its columns as they are stored, one
+  // at a time: comparing a series of 100,000 runs holds no text of them.
+  virtual void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) = 0;
+  // Another connection to the same store, for reading only, so that a
+  // command can read on several threads (each store is used by one thread
+  // at a time).
+  virtual std::unique_ptr<TStore> OpenReader() const = 0;
   // Each series, oldest first, without holding them all in memory.
   virtual void ForEach(const std::function<void(const TStoredSeries&)>& visit) = 0;
 

@@ -24,6 +24,13 @@ inline constexpr const char* kSummary = "summary";
 inline constexpr const char* kPrecision = "precision";
 inline constexpr const char* kNoise = "noise";
 inline constexpr const char* kVerification = "verification";
+// Where the runner stored the series: only in what --json prints, not part
+// of the result (the history strips it from a file it imports).
+inline constexpr const char* kHistory = "history";
+
+// "history".
+inline constexpr const char* kStore = "store";
+inline constexpr const char* kSeries = "series";
 
 // "verification" (its "depth" is kDepth).
 inline constexpr const char* kVerificationMs = "ms";

@@ -247,7 +247,9 @@ void PrintSystemChecks(std::ostream& out, const TNoise& noise, double seconds) {
   Line(out, "other processes", Others(noise, (" over " + Fixed(seconds, 0, " s")).c_str()));
 }
 
-void PrintText(std::ostream& out, const TSeries& series) {
+void PrintText(std::ostream& out, const TSeries& series) { PrintText(out, series, {}); }
+
+void PrintText(std::ostream& out, const TSeries& series, const std::string& note) {
   PrintHeader(out, series);
   PrintRuns(out, series);
   PrintSummary(out, series);
@@ -263,6 +265,7 @@ void PrintText(std::ostream& out, const TSeries& series) {
   if (series.Noise) PrintNoise(out, *series.Noise);
   if (series.Verification) PrintVerification(out, *series.Verification);
   out << '\n';
+  if (!note.empty()) out << note << '\n';
   if (series.Noise && !series.Noise->Warning.empty()) {
     out << "Warning: " << series.Noise->Warning << '\n';
   }

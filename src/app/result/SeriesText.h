@@ -14,6 +14,9 @@ namespace Model {
 // Ends with one line "Kolmira score: N", the median score; before it the
 // text says when the series is not valid, and gives the precise score.
 void PrintText(std::ostream& out, const TSeries& series);
+// The same with `note`, a whole line of the program's (where the series was
+// stored), after the report's sections and before its closing lines.
+void PrintText(std::ostream& out, const TSeries& series, const std::string& note);
 
 // Where the time went, medians of the runs: per phase and for the whole run
 // the wall time, this program's, the X server's and the window manager's

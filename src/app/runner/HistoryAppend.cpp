@@ -5,13 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/history/Identity.h"
 #include "app/history/OpenStore.h"
 #include "app/io/Printable.h"
 #include "app/result/SeriesJson.h"
 
 namespace Runner {
 
-bool AppendToHistory(const THistoryOptions& options, const Model::TSeries& series) {
+bool AppendToHistory(const THistoryOptions& options, Model::TSeries& series,
+                     std::optional<TStoredAt>& at) {
   if (!options.Enabled) return true;
   const std::string path = options.Path.empty() ? History::DefaultStorePath() : options.Path;
   if (path.empty()) {
@@ -23,13 +25,17 @@ bool AppendToHistory(const THistoryOptions& options, const Model::TSeries& serie
   try {
     // The very object --json prints, so a result file of this series and
     // the stored series are one and the same.
+    Model::TSeries stored = series;
+    stored.Id = History::NewUuid();
     std::ostringstream json;
-    Model::PrintJson(json, series);
-    History::OpenStore(path, History::TAccess::Append)
-        ->Append({.Result = nlohmann::json::parse(json.str()),
-                  .Label = options.Label,
-                  .CommandLine = options.CommandLine,
-                  .Uuid = std::nullopt});
+    Model::PrintJson(json, stored);
+    const History::TAppended appended = History::OpenStore(path, History::TAccess::Append)
+                                            ->Append({.Result = nlohmann::json::parse(json.str()),
+                                                      .Label = options.Label,
+                                                      .CommandLine = options.CommandLine,
+                                                      .Uuid = stored.Id});
+    series.Id = appended.Uuid;
+    at = TStoredAt{History::StoreName(path), appended.Id, appended.Uuid};
     return true;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kolmira-bench: history %s: %s; the series is not stored\n",

@@ -2,6 +2,7 @@
 // --history PATH, the default one, or none with --no-history.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,20 @@ struct THistoryOptions {
   std::vector<std::string> CommandLine;
 };
 
-// Appends `series` (as --json reports it) to the store. True
-// when it was stored or no store is asked for; false after one line on
-// standard error naming the store and what is wrong with it.
-bool AppendToHistory(const THistoryOptions& options, const Model::TSeries& series);
+// Where a series was stored.
+struct TStoredAt {
+  std::string Store;  // the store as messages name it (no password)
+  std::int64_t Series = 0;
+  std::string Uuid;
+};
+
+// Appends `series` (as --json reports it) to the store, under a new UUID
+// that becomes its id (the result's "id", so the stored result and the
+// report printed after are the same series); `at` says where. True when it
+// was stored or no store is asked for (`series` and `at` unchanged); false
+// after one line on standard error naming the store and what is wrong with
+// it (unchanged too).
+bool AppendToHistory(const THistoryOptions& options, Model::TSeries& series,
+                     std::optional<TStoredAt>& at);
 
 }  // namespace Runner

@@ -27,6 +27,7 @@
 #include "app/Startup.h"
 #include "app/history/HistoryCommand.h"
 #include "app/io/Delivered.h"
+#include "app/io/Printable.h"
 #include "app/result/Keys.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
@@ -282,13 +283,24 @@ bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner
   return true;
 }
 
-// Prints the report; false (after a line on standard error) if standard
-// output would not take it (a full disk, a closed pipe).
-bool Print(const TOptions& options, const Model::TSeries& report) {
-  if (options.Json) {
+// Prints the report, and where the series was stored when it was: the
+// JSON's "history" (not part of the result, so not stored), a line of the
+// text. False (after a line on standard error) if standard output would
+// not take it (a full disk, a closed pipe).
+bool Print(const TOptions& options, const Model::TSeries& report,
+           const std::optional<Runner::TStoredAt>& at) {
+  namespace Key = Model::Key;
+  if (options.Json && at) {
+    nlohmann::json document = report;
+    document[Key::kHistory] = {{Key::kStore, at->Store}, {Key::kSeries, at->Series}};
+    std::cout << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  } else if (options.Json) {
     Model::PrintJson(std::cout, report);
   } else {
-    Model::PrintText(std::cout, report);
+    Model::PrintText(std::cout, report,
+                     at ? "Stored in the history as series " + std::to_string(at->Series) + " (" +
+                              at->Uuid + ") of " + App::Printable(at->Store)
+                        : std::string());
   }
   return App::Delivered(std::cout, std::cerr, "kolmira-bench", "the report");
 }
@@ -383,15 +395,16 @@ int Main(const TOptions& options) {
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));
   report.Noise->Warning = Runner::NoiseWarning(*report.Noise, *report.Precision);
-  const bool printed = Print(options, report);
+  // Stored before the report, which says where, and whether the report
+  // then goes out or not, valid or not: the series was measured.
+  std::optional<Runner::TStoredAt> at;
+  const bool stored = Runner::AppendToHistory(options.History, report, at);
+  const bool printed = Print(options, report, at);
   if (printed) {
     for (const std::string& reason : report.InvalidReasons) {
       std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
     }
   }
-  // Stored whether the report went out or not, valid or not: the series
-  // was measured.
-  const bool stored = Runner::AppendToHistory(options.History, report);
   if (!printed || !stored) return kFailed;
   if (options.KeepOpen) {
     while (!application.Terminated()) application.HandleMessage();

@@ -40,6 +40,8 @@ struct TScalar {
   }
   double Value() const;      // a number as a double, as a JSON library reads it
   std::string Text() const;  // a number as JSON writes it: "12", "1e+308"
+
+  bool operator==(const TScalar&) const = default;
 };
 
 // The fields of one element of "runs" that compare reads; the last of a
@@ -52,6 +54,8 @@ struct TRunFields {
   bool HasPhases = false;                           // the phases object is there
   bool PhasesIsObject = false;                      // and is an object
   std::array<TScalar, Model::kPhaseCount> PhaseUs;  // its fields, in Unit1::kRunPhases order
+
+  bool operator==(const TRunFields&) const = default;
 };
 
 struct TDocument {

@@ -197,16 +197,11 @@ void ReadSplit(const std::string& path, const json& root, TResult& result) {
       SplitOf(path, summary.value(Key::kCpuUs, json()), field + Key::kCpuUs);
 }
 
-}  // namespace
-
-TResult ParseResult(const std::string& path, const std::string& text) {
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-    Fail(path, "not JSON (the file is empty)");
-  TResult result;
-  result.Path = path;
-  TRunCollector runs(path, result);
-  const TDocument document =
-      ReadDocument(text, [&](std::size_t index, const TRunFields& run) { runs.Take(index, run); });
+// What ParseResult and ResultOfRuns share once the runs have gone to
+// `runs`: the document's checks and fields, in the order a file's faults
+// are reported.
+void ReadRest(const std::string& path, const TDocument& document, TRunCollector& runs,
+              TResult& result) {
   if (!document.Error.empty()) Fail(path, App::Printable(document.Error));
   result.Program = ProgramOf(path, document.Root);
   CheckRuns(path, document);
@@ -224,6 +219,38 @@ TResult ParseResult(const std::string& path, const std::string& text) {
     result.Environment =
         LabelsOf(environment, version.is_string() ? version.get<std::string>() : std::string());
   }
+}
+
+}  // namespace
+
+TResult ParseResult(const std::string& path, const std::string& text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    Fail(path, "not JSON (the file is empty)");
+  TResult result;
+  result.Path = path;
+  TRunCollector runs(path, result);
+  const TDocument document =
+      ReadDocument(text, [&](std::size_t index, const TRunFields& run) { runs.Take(index, run); });
+  ReadRest(path, document, runs, result);
+  return result;
+}
+
+TResult ResultOfRuns(const std::string& path, const std::string& documentText,
+                     const std::function<void(const TRunSink&)>& feed) {
+  TResult result;
+  result.Path = path;
+  TRunCollector runs(path, result);
+  // The document through compare's own reader, so that it keeps what a
+  // file's would; its runs, an empty list there, come from `feed`.
+  TDocument document = ReadDocument(documentText, [](std::size_t, const TRunFields&) {});
+  if (document.Root.is_object()) document.Root[Key::kRuns] = json::array();
+  std::size_t count = 0;
+  feed([&](std::size_t index, const TRunFields& run) {
+    runs.Take(index, run);
+    ++count;
+  });
+  document.RunCount = count;
+  ReadRest(path, document, runs, result);
   return result;
 }
 

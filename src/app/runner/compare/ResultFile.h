@@ -5,20 +5,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/result/RunRecord.h"
+#include "app/runner/compare/DocumentReader.h"
 #include "app/runner/compare/EnvironmentLabels.h"
 
 namespace Runner::Compare {
 
-// The largest result file read: twice what 100,000 runs (the runner's most)
-// weigh as it writes them, 32 MB, and more than such a file with reasons
-// on every run. Anything larger, or a stream that does not end, is refused.
-inline constexpr std::size_t kMaxResultFileBytes = std::size_t(64) << 20;
+// The largest result file read: what 100,000 runs (the runner's most) weigh
+// as it writes them, some 175 MB with each run's CPU split and rates, and
+// room for reasons on every run. Anything larger, or a stream that does not
+// end, is refused.
+inline constexpr std::size_t kMaxResultFileBytes = std::size_t(256) << 20;
 
 // The longest run (and so phase) a file may record: an hour, in
 // microseconds. A run takes some 60 ms; anything near this is not a
@@ -58,6 +61,14 @@ class TResultError : public std::runtime_error {
 // its phases; scores are whole numbers in the runner's range. The error
 // names the run and the field.
 TResult ParseResult(const std::string& path, const std::string& text);
+
+// A result whose runs are read from elsewhere than its text (the history
+// store keeps them in columns): `documentText` is the result's text without
+// its runs, and `feed` hands each run to the sink in order, as ReadDocument
+// would have read it from the file. Checked and read as ParseResult reads
+// the file whole, with the same errors, so the two give equal results.
+TResult ResultOfRuns(const std::string& path, const std::string& documentText,
+                     const std::function<void(const TRunSink&)>& feed);
 
 // Reads the file at `path` (at most kMaxResultFileBytes) and parses it;
 // throws TResultError also when the file cannot be read or is larger.

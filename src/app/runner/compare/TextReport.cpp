@@ -44,9 +44,13 @@ std::string About(const TResult& r) {
   return about;
 }
 
-void PrintResults(std::ostream& out, const TCompareReport& report) {
-  out << "kolmira-bench compare: " << report.Results.size()
-      << " results, each after the first compared to it\n\n";
+std::string Heading(const TCompareReport& report) {
+  return "kolmira-bench compare: " + std::to_string(report.Results.size()) +
+         " results, each after the first compared to it\n";
+}
+
+void PrintResults(std::ostream& out, const TCompareReport& report, const std::string& heading) {
+  out << heading << '\n';
   TTable table({true, true, false, true});
   for (std::size_t i = 0; i < report.Results.size(); ++i) {
     const TResult& r = report.Results[i];
@@ -208,7 +212,11 @@ void PrintLegendAndGate(std::ostream& out, const TCompareReport& report) {
 }  // namespace
 
 void PrintText(std::ostream& out, const TCompareReport& report) {
-  PrintResults(out, report);
+  PrintText(out, report, Heading(report));
+}
+
+void PrintText(std::ostream& out, const TCompareReport& report, const std::string& heading) {
+  PrintResults(out, report, heading);
   PrintEnvironment(out, report);
   PrintMedians(out, report);
   PrintSplit(out, report);

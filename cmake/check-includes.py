@@ -98,6 +98,9 @@ RULES = [
     ("perf/page/", {"app"}),
     # The history store at a million runs: built here, its commands timed.
     ("perf/history-scale/", {"app", "program"}),
+    # history push timed on a private server: local stores built with the
+    # program's own store, the pushes run as kolmira-bench.
+    ("perf/push/", {"app", "program"}),
     # Appending a series to each store.
     ("perf/store-append/", {"app", "program"}),
     # The fleet's history at 10,000,000 runs, on a private PostgreSQL server

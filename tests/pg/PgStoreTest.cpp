@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -211,17 +212,31 @@ TEST(PgStore, AStoreThatCannotBeUsedCostsOneLineNamingItWithoutItsPassword) {
       EXPECT_THAT(output.Err, Not(HasSubstr("zzword"))) << c.Name;
     }
   }
-  // The runner's append says the same, and that the series is not stored.
+  // The runner's append says the same, and that the series waits in the
+  // local store (here the test's own, as XDG_DATA_HOME).
+  const std::string data = dir.File("data");
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   Runner::THistoryOptions options;
   options.Path = cases[3].Target;
+  Model::TSeries report = HistoryTest::FullReport();
+  std::optional<Runner::TStoredAt> at;
   ::testing::internal::CaptureStderr();
-  const bool stored = Runner::AppendToHistory(options, HistoryTest::FullReport());
+  const bool stored = Runner::AppendToHistory(options, report, at);
   const std::string err = ::testing::internal::GetCapturedStderr();
+  if (before != nullptr) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
   EXPECT_FALSE(stored);
-  EXPECT_THAT(err, StartsWith("kolmira-bench: history " + cases[3].Shown +
-                              ": cannot be "
-                              "connected to ("));
-  EXPECT_THAT(err, HasSubstr("; the series is not stored\n"));
+  EXPECT_FALSE(at);
+  EXPECT_THAT(
+      err, StartsWith("kolmira-bench: history " + cases[3].Shown + ": cannot be connected to ("));
+  EXPECT_THAT(err,
+              HasSubstr("; the series waits in the local store " + data + "/kolmira/history.db"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_THAT(err, Not(HasSubstr("wrong-password")));
 }
 

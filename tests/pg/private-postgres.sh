@@ -2,7 +2,9 @@
 # A private PostgreSQL 15 for the tests: `start DIR` makes a cluster in
 # DIR/data and starts it listening on a Unix socket in DIR alone (no TCP:
 # listen_addresses is empty); `stop DIR` stops it and removes DIR. No system
-# cluster is touched.
+# cluster is touched. `crash DIR` stops it at once, as a power cut would
+# (no checkpoint, clients cut off), and `restart DIR` starts it again on
+# the same data, which it recovers from its log.
 #
 # PostgreSQL refuses to run as root, and the tests run as root: then the
 # cluster belongs to the unprivileged user kolmira-pg, made here when
@@ -13,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: private-postgres.sh start|stop DIR" >&2
+  echo "usage: private-postgres.sh start|stop|crash|restart DIR" >&2
   exit 2
 }
 (($# == 2)) || usage
@@ -84,5 +86,10 @@ stop() {
 case "$action" in
   start) start ;;
   stop) stop ;;
+  crash) as_owner "$bin/pg_ctl" --pgdata="$dir/data" --mode=immediate --wait stop >/dev/null ;;
+  restart)
+    as_owner "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/data/server.log" --wait \
+      --timeout=60 start >/dev/null
+    ;;
   *) usage ;;
 esac

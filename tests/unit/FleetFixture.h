@@ -74,6 +74,9 @@ class TPlainStore final : public History::TStore {
     Inner_.ForEachRun(id, visit);
   }
   std::unique_ptr<History::TStore> OpenReader() const override { return Inner_.OpenReader(); }
+  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override {
+    return Inner_.HeldUuids(uuids);
+  }
   void ForEach(const std::function<void(const History::TStoredSeries&)>& visit) override {
     Inner_.ForEach(visit);
   }

@@ -14,10 +14,12 @@
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
 #include "app/history/HistoryImport.h"
+#include "app/history/HistoryPush.h"
 #include "app/history/HistoryReport.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
 #include "app/history/OpenStore.h"
+#include "app/history/Secrets.h"
 #include "app/io/Delivered.h"
 #include "app/io/Printable.h"
 
@@ -39,6 +41,7 @@ struct TOptions {
   std::optional<std::string> Label;
   TCompareCommand Compare;
   std::string Html;
+  std::string To;
 };
 
 // A time of ISO 8601 as results carry it ("2026-12-18T17:40:00Z") or a
@@ -208,7 +211,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   cli.footer(
       "Commands: history show ID, history compare A B [...], history check, history report "
       "--html FILE, history import FILE.json..., history export [--json|--csv], history "
-      "migrate. "
+      "migrate, history push --to TARGET. "
       "ID: an id, a UUID or its first digits, latest or latest~N.");
   AddStoreOption(cli, options);
   AddList(cli, options);
@@ -239,7 +242,12 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   auto* page = cli.add_subcommand(
       "report", "writes the history page (with two or more --label, the labels side by side)");
   page->add_option("--html", options.Html, "the page's file")->required()->option_text("FILE");
-  const auto subcommands = {show, import, exporting, compare, check, migrate, page};
+  auto* push = cli.add_subcommand("push", "sends the series that another store does not hold");
+  push->add_option("--to", options.To, "the store to send to (postgresql://...)")
+      ->required()
+      ->option_text("TARGET");
+  push->add_flag("--json", options.Json, "print one JSON object instead of text");
+  const auto subcommands = {show, import, exporting, compare, check, migrate, page, push};
   for (CLI::App* sub : subcommands) sub->fallthrough();
   cli.require_subcommand(0, 1);
   try {
@@ -252,7 +260,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     out << asked->help();
     return Written(kDone, out, err, "the help");
   } catch (const CLI::ParseError& error) {
-    err << "kolmira-bench history: " << error.what() << " (try --help)\n";
+    err << "kolmira-bench history: " << Redacted(error.what()) << " (try --help)\n";
     return kBadCommandLine;
   }
   const bool listing = !show->parsed() && !import->parsed() && !exporting->parsed() &&
@@ -268,6 +276,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     err << "kolmira-bench history: neither XDG_DATA_HOME nor HOME names a directory for the "
            "history (give --history PATH)\n";
     return kFailed;
+  }
+  if (push->parsed()) {
+    return Written(PushStores({path, options.To, options.Json}, out, err), out, err, "the report");
   }
   // Rendered in memory first, so a store fault half-way prints no half
   // table; an export, which may be larger than memory should hold, streams.
@@ -308,8 +319,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     }
   } catch (const EStoreError& error) {
     out << buffer.str();
-    err << "kolmira-bench history: " << App::Printable(StoreName(path)) << ": " << error.what()
-        << '\n';
+    err << "kolmira-bench history: " << App::Printable(StoreName(path)) << ": "
+        << Redacted(error.what()) << '\n';
     Written(kFailed, out, err, "the report");
     return kFailed;
   }

@@ -188,7 +188,8 @@ std::unique_ptr<Pq::TConnection> Connect(const std::string& target) {
 
 }  // namespace
 
-TPgStore::TPgStore(const std::string& target, TAccess /*access*/) : Name_(ShownTarget(target)) {
+TPgStore::TPgStore(const std::string& target, TAccess /*access*/)
+    : Target_(target), Name_(ShownTarget(target)) {
   Connection_ = Connect(target);
   const std::optional<int> version = Guard([&] { return ReadPgSchemaVersion(*Connection_); });
   if (!version) {
@@ -411,6 +412,33 @@ void TPgStore::ForEach(const std::function<void(const TStoredSeries&)>& visit) {
       if (rows.Rows() < kSeriesPerFetch) break;
     }
     transaction.Commit();
+  });
+}
+
+std::unique_ptr<TStore> TPgStore::OpenReader() const {
+  return std::make_unique<TPgStore>(Target_, TAccess::Read);
+}
+
+std::vector<std::string> TPgStore::HeldUuids(const std::vector<std::string>& uuids) {
+  return Guard([&] {
+    // One parameter, a text array in PostgreSQL's literal form, each
+    // element quoted: one query and one round trip for the whole list.
+    std::string array = "{";
+    for (const std::string& uuid : uuids) {
+      array += array.size() > 1 ? ",\"" : "\"";
+      for (const char c : uuid) {
+        if (c == '"' || c == '\\') array += '\\';
+        array += c;
+      }
+      array += '"';
+    }
+    array += '}';
+    const Pq::TResult rows =
+        Connection_->Exec("SELECT uuid FROM series WHERE uuid = ANY($1::text[])", {array});
+    std::vector<std::string> held;
+    held.reserve(static_cast<std::size_t>(rows.Rows()));
+    for (int r = 0; r < rows.Rows(); ++r) held.emplace_back(rows.Text(r, 0));
+    return held;
   });
 }
 

@@ -36,6 +36,9 @@ class TPgStore final : public TStore {
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
   std::vector<TMachineCount> Machines(const TFilter& filter) override;
   std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;
+  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
+  // A connection of its own to the same database, made as this one was.
+  std::unique_ptr<TStore> OpenReader() const override;
 
   // Makes or upgrades the tables of the database `target` names (it need
   // not hold them yet).
@@ -46,6 +49,9 @@ class TPgStore final : public TStore {
   auto Guard(F&& body) -> decltype(body());
   std::string DocumentText(std::int64_t id);
 
+  // The target as given, password and all, for OpenReader's connections;
+  // never shown (Name_ is what messages say).
+  std::string Target_;
   std::string Name_;
   std::unique_ptr<Pq::TConnection> Connection_;
 };

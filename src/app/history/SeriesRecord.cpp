@@ -45,7 +45,7 @@ TSeriesRecord RecordOf(const TNewSeries& series) {
   record.Uuid = series.Uuid && IsUuid(*series.Uuid) ? *series.Uuid : NewUuid();
   for (char& c : record.Uuid) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   record.Summary = SummaryOf(result);
-  record.StoredUtc = NowUtc();
+  record.StoredUtc = series.StoredUtc.value_or(NowUtc());
   record.TimeUtc = record.Summary.TimeUtc.value_or(record.StoredUtc);
   record.Label = series.Label;
   if (!series.CommandLine.empty()) record.CommandLine = CommandLineText(series.CommandLine);

@@ -467,6 +467,20 @@ std::unique_ptr<TStore> TSqliteStore::OpenReader() const {
   return std::make_unique<TSqliteStore>(Path_, TAccess::Read, BusyTimeoutMs_);
 }
 
+std::vector<std::string> TSqliteStore::HeldUuids(const std::vector<std::string>& uuids) {
+  return Guard([&] {
+    // One lookup in the UUID's unique index each.
+    Sql::TStatement query(*Db_, "SELECT uuid FROM series WHERE uuid = ?1");
+    std::vector<std::string> held;
+    for (const std::string& uuid : uuids) {
+      query.Bind(1, uuid);
+      if (query.Step()) held.push_back(query.Text(0));
+      query.Reset();
+    }
+    return held;
+  });
+}
+
 std::string TSqliteStore::IntegrityCheck() {
   return Guard([&] {
     Sql::TStatement check(*Db_, "PRAGMA integrity_check");

@@ -36,6 +36,7 @@ class TSqliteStore final : public TStore {
   std::vector<TMachineCount> Machines(const TFilter& filter) override;
   std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;
   std::unique_ptr<TStore> OpenReader() const override;
+  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
 
   // PRAGMA integrity_check's verdict: "ok", or what it found.
   std::string IntegrityCheck();

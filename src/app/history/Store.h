@@ -34,6 +34,9 @@ struct TNewSeries {
   std::optional<std::string> Label{};
   std::vector<std::string> CommandLine{};  // empty: not measured here (imported)
   std::optional<std::string> Uuid{};       // none: a new random one
+  // When it was first stored (a push keeps the time the local store took
+  // it); none: now.
+  std::optional<std::string> StoredUtc{};
 };
 
 struct TAppended {
@@ -123,6 +126,9 @@ class TStore {
   virtual std::unique_ptr<TStore> OpenReader() const = 0;
   // Each series, oldest first, without holding them all in memory.
   virtual void ForEach(const std::function<void(const TStoredSeries&)>& visit) = 0;
+  // Which of `uuids` (lower case, as stored) the store holds, in no order:
+  // what a push need not send.
+  virtual std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) = 0;
 
   // The fleet's queries (Fleet.h), which a store of many machines answers
   // in the database; these defaults, through List, give the same answers

@@ -5,41 +5,106 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/history/Credentials.h"
+#include "app/history/HistoryPush.h"
 #include "app/history/Identity.h"
 #include "app/history/OpenStore.h"
+#include "app/history/Secrets.h"
 #include "app/io/Printable.h"
 #include "app/result/SeriesJson.h"
 
 namespace Runner {
 
+namespace {
+
+constexpr const char* kNoDirectory =
+    "neither XDG_DATA_HOME nor HOME names a directory for the history";
+
+std::string Shown(const std::string& target) { return App::Printable(History::StoreName(target)); }
+
+// One line on standard error: "kolmira-bench: history STORE: WHAT; THEN".
+void Say(const std::string& store, const std::string& what, const std::string& then) {
+  std::fprintf(stderr, "kolmira-bench: history %s: %s; %s\n", store.c_str(),
+               History::Redacted(what).c_str(), then.c_str());
+}
+
+// The local store first, so that a series the server cannot take now
+// waits there for `history push`; then the server, with the series' UUID
+// and times as the local store holds them. Where the server holds it, when
+// it does.
+std::optional<TStoredAt> AppendLocallyThenPush(const std::string& server, const std::string& local,
+                                               const History::TNewSeries& series) {
+  std::optional<std::string> kept;
+  if (local.empty()) {
+    std::fprintf(stderr, "kolmira-bench: the series is not stored locally: %s\n", kNoDirectory);
+  } else {
+    try {
+      kept = History::OpenStore(local, History::TAccess::Append)->Append(series).Uuid;
+    } catch (const std::exception& error) {
+      Say(Shown(local), error.what(), "the series is not stored locally");
+    }
+  }
+  const std::string waits = kept ? "the series waits in the local store " + Shown(local) +
+                                       " (kolmira-bench history push --to " + Shown(server) +
+                                       " sends it)"
+                                 : std::string("the series is not stored");
+  try {
+    const auto to = History::OpenStore(server, History::TAccess::Append);
+    if (!kept) {
+      to->Append(series);
+      return std::nullopt;
+    }
+    const auto from = History::OpenStore(local, History::TAccess::Read);
+    const History::TPushOutcome outcome =
+        History::Push(*from, *to, std::vector<std::string>{*kept});
+    if (!outcome.Fault) return TStoredAt{History::StoreName(server), to->Find(*kept).Id, *kept};
+    Say(App::Printable(outcome.Fault->Store), outcome.Fault->What, waits);
+  } catch (const std::exception& error) {
+    Say(Shown(server), error.what(), waits);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool AppendToHistory(const THistoryOptions& options, Model::TSeries& series,
                      std::optional<TStoredAt>& at) {
   if (!options.Enabled) return true;
-  const std::string path = options.Path.empty() ? History::DefaultStorePath() : options.Path;
+  // The very object --json prints, under the UUID it is stored with, so a
+  // result file of this series and the stored series are one and the same.
+  Model::TSeries stored = series;
+  stored.Id = History::NewUuid();
+  std::ostringstream json;
+  Model::PrintJson(json, stored);
+  const History::TNewSeries record{.Result = nlohmann::json::parse(json.str()),
+                                   .Label = options.Label,
+                                   .CommandLine = options.CommandLine,
+                                   .Uuid = stored.Id};
+  const bool server = History::IsServerTarget(options.Path);
+  const std::string path =
+      options.Path.empty() || server ? History::DefaultStorePath() : options.Path;
+  if (server) {
+    const std::optional<TStoredAt> pushed = AppendLocallyThenPush(options.Path, path, record);
+    if (!pushed) return false;
+    series.Id = pushed->Uuid;
+    at = pushed;
+    return true;
+  }
   if (path.empty()) {
     std::fprintf(stderr,
-                 "kolmira-bench: the series is not stored: neither XDG_DATA_HOME nor HOME names "
-                 "a directory for the history (give --history PATH or --no-history)\n");
+                 "kolmira-bench: the series is not stored: %s (give --history PATH or "
+                 "--no-history)\n",
+                 kNoDirectory);
     return false;
   }
   try {
-    // The very object --json prints, so a result file of this series and
-    // the stored series are one and the same.
-    Model::TSeries stored = series;
-    stored.Id = History::NewUuid();
-    std::ostringstream json;
-    Model::PrintJson(json, stored);
-    const History::TAppended appended = History::OpenStore(path, History::TAccess::Append)
-                                            ->Append({.Result = nlohmann::json::parse(json.str()),
-                                                      .Label = options.Label,
-                                                      .CommandLine = options.CommandLine,
-                                                      .Uuid = stored.Id});
+    const History::TAppended appended =
+        History::OpenStore(path, History::TAccess::Append)->Append(record);
     series.Id = appended.Uuid;
     at = TStoredAt{History::StoreName(path), appended.Id, appended.Uuid};
     return true;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "kolmira-bench: history %s: %s; the series is not stored\n",
-                 App::Printable(History::StoreName(path)).c_str(), error.what());
+    Say(Shown(path), error.what(), "the series is not stored");
     return false;
   }
 }

@@ -26,6 +26,7 @@
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
 #include "app/history/HistoryCommand.h"
+#include "app/history/Secrets.h"
 #include "app/io/Delivered.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
@@ -164,7 +165,7 @@ void AddHistoryOptions(CLI::App& cli, Runner::THistoryOptions& history) {
 
 // Parses the command line; returns an exit code when the program should
 // stop (help or version shown: 0, a bad option or value: 2, after one line).
-std::optional<int> Parse(int argc, char** argv, TOptions& options) {
+std::optional<int> Parse(int argc, const char* const* argv, TOptions& options) {
   CLI::App cli("Runs the Kolmira benchmark on the display and prints the scores.", "kolmira-bench");
   cli.footer(
       "kolmira-bench compare BASE.json NEW.json [...] compares results (see compare --help).\n"
@@ -199,7 +200,8 @@ std::optional<int> Parse(int argc, char** argv, TOptions& options) {
     std::cout << version.what() << '\n';
     return Shown("the version");
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "kolmira-bench: %s (try --help)\n", error.what());
+    std::fprintf(stderr, "kolmira-bench: %s (try --help)\n",
+                 History::Redacted(error.what()).c_str());
     return kBadCommandLine;
   }
   return std::nullopt;
@@ -422,25 +424,35 @@ int main(int argc, char** argv) {
   // Nothing escapes: whatever a command throws ends it with one line.
   try {
     App::OpenStandardDescriptors();
+    // Before anything else reads them: the arguments keep their passwords
+    // here, and the process's own command line, which every user can
+    // read, loses them.
+    const std::vector<std::string> given = History::HideArgumentPasswords(argc, argv);
+    std::vector<const char*> arguments;
+    arguments.reserve(given.size() + 1);
+    for (const std::string& argument : given) arguments.push_back(argument.c_str());
+    arguments.push_back(nullptr);
+    const char* const* args = arguments.data();
     // A file written past the file size limit (the history store, a report,
     // a picture) fails with EFBIG, which is reported; the signal's default
     // would kill the process instead.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (Runner::Compare::IsCommand(argc, argv)) return Runner::Compare::Main(argc - 1, argv + 1);
-    if (Runner::IsSystemCommand(argc, argv)) return Runner::SystemMain(argc - 1, argv + 1);
-    if (History::IsCommand(argc, argv)) {
-      return History::Main(argc - 1, argv + 1, [](std::ostream& out, const nlohmann::json& result) {
+    if (Runner::Compare::IsCommand(argc, args)) return Runner::Compare::Main(argc - 1, args + 1);
+    if (Runner::IsSystemCommand(argc, args)) return Runner::SystemMain(argc - 1, args + 1);
+    if (History::IsCommand(argc, args)) {
+      return History::Main(argc - 1, args + 1, [](std::ostream& out, const nlohmann::json& result) {
         Model::PrintText(out, result.get<Model::TSeries>());
       });
     }
     App::DieOfSignals(ClearProgressOnSignal);
     TOptions options;
+    // As the process shows it: without passwords.
     options.History.CommandLine.assign(argv, argv + argc);
-    if (auto code = Parse(argc, argv, options)) return *code;
+    if (auto code = Parse(argc, args, options)) return *code;
     return Main(options);
   } catch (const std::exception& error) {
     ClearProgress();
-    std::fprintf(stderr, "kolmira-bench: %s\n", error.what());
+    std::fprintf(stderr, "kolmira-bench: %s\n", History::Redacted(error.what()).c_str());
   } catch (...) {
     ClearProgress();
     std::fprintf(stderr, "kolmira-bench: failed\n");

@@ -143,6 +143,11 @@ struct Health {
   // How many times a window manager was seen to start, stop or be replaced,
   // or to take a shown window into its frame or give it back.
   std::uint32_t WindowManagerChanges = 0;
+  // How many times the server said that some of our windows lost what they
+  // showed (an Expose: X keeps no contents of a window that is covered,
+  // moved off the screen, or stops being redirected by a compositing
+  // manager); it shows its background there until it is drawn again.
+  std::uint32_t Exposures = 0;
   auto operator<=>(const Health&) const = default;
 };
 

@@ -78,6 +78,7 @@ Model::TSeries FullSeries() {
   Model::TVerification& v = s.Verification.emplace();
   v.Ms = 93.5;
   v.Depth = 16;
+  v.Runs = 3;
   v.Points = {{"the ellipses", 0, "./e.png", "./e-differences.png"},
               {"the second line fan", 1234, "./f.png", "./f-differences.png"}};
   return s;
@@ -166,6 +167,11 @@ TEST(SeriesJson, OlderResultFilesRead) {
   EXPECT_EQ(described.Environment->WindowManager, "");  // null: none ran
   EXPECT_EQ(described.Environment->CpuCount, 16);
   EXPECT_EQ(described.Version, "1.0.0");
+
+  // A verification from before it could be made again was one run.
+  json verified = FullSeries();
+  verified.at("verification").erase("runs");
+  EXPECT_EQ(verified.get<Model::TSeries>().Verification->Runs, 1);
 }
 
 // A CPU time not known is null, never 0, in the run and in the summary,

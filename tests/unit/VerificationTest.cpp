@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 
 #include "app/runner/Png.h"
@@ -227,6 +228,83 @@ TEST(RunMeter, TheVerificationRunReadsTheWindowBackBeforeTheDrawingAndAtTheFourP
   // A measured run afterwards reads nothing back.
   (void)meter.MeasureOneRun(*Unit1::Test);
   EXPECT_EQ(probe.Reads.size(), 5U);
+}
+
+// The server exposes the window, or has it covered, as it answers the
+// reads numbered here (from 1, over all the runs).
+class TExposingProbe : public TCountingProbe {
+ public:
+  TExposingProbe(const TCountingBackend& backend, std::function<bool(std::size_t)> exposedAt,
+                 std::function<bool(std::size_t)> coveredAt)
+      : TCountingProbe(backend),
+        ExposedAt_(std::move(exposedAt)),
+        CoveredAt_(std::move(coveredAt)) {}
+  sys::ClientPixels ReadClientArea(sys::WindowId window) override {
+    sys::ClientPixels picture = TCountingProbe::ReadClientArea(window);
+    if (ExposedAt_(Reads.size())) ++Health.Exposures;
+    FullyVisible = !CoveredAt_(Reads.size());
+    return picture;
+  }
+
+ private:
+  std::function<bool(std::size_t)> ExposedAt_, CoveredAt_;
+};
+
+TEST(RunMeter, AWindowExposedOrCoveredDuringTheVerificationRunIsVerifiedAgain) {
+  using Reads = std::set<std::size_t>;
+  auto at = [](Reads reads) { return [reads](std::size_t read) { return reads.count(read) > 0; }; };
+  auto always = [](std::size_t) { return true; };
+  struct TCase {
+    const char* Name;
+    std::function<bool(std::size_t)> ExposedAt, CoveredAt;
+    std::size_t Runs;  // verification runs made, five reads each; 0: as many as allowed
+  };
+  const TCase cases[] = {
+      {"never exposed", at({}), at({}), 1},
+      // The first read shows the window as it is once exposed: no loss.
+      {"exposed by the first read", at({1}), at({}), 1},
+      {"exposed after the rectangles", at({3}), at({}), 2},
+      {"exposed by the last read", at({5}), at({}), 2},
+      {"exposed in the first two runs", at({2, 10}), at({}), 3},
+      {"covered at the first read", at({}), at({1}), 2},
+      {"covered at the last read of two runs", at({}), at({5, 10}), 3},
+      // Covered at the fan's read only, uncovered again at the next.
+      {"covered between the reads of the phases", at({}), at({4}), 1},
+      {"exposed in every run", always, at({}), 0},
+      {"covered in every run", at({}), always, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sys::record::RecordingSystem fake;
+    TCountingBackend backend(fake);
+    TExposingProbe probe(backend, c.ExposedAt, c.CoveredAt);
+    Runner::TRunMeter meter(backend, probe);
+    kcl::TApplication application(meter, EmbeddedResources());
+    application.CreateForm(Unit1::Test);
+    Unit1::Test->Show();
+    while (fake.PendingEvents() > 0 || application.PaintPending()) application.HandleMessage();
+
+    const std::vector<sys::ClientPixels> pictures = meter.VerifyOneRun(*Unit1::Test);
+
+    ASSERT_EQ(probe.Reads.size() % 5, 0U);
+    const std::size_t runs = probe.Reads.size() / 5;
+    EXPECT_EQ(static_cast<std::size_t>(meter.VerificationRuns()), runs);
+    if (c.Runs != 0) {
+      EXPECT_EQ(runs, c.Runs);
+    } else {
+      // Bounded by the count of runs, or by the time they took.
+      EXPECT_GT(runs, 1U);
+      EXPECT_LE(runs, static_cast<std::size_t>(Runner::TRunMeter::kVerifyAttempts));
+    }
+    // The last run's pictures, read at the same points as in the first run.
+    ASSERT_EQ(pictures.size(), 5U);
+    const std::size_t last = 5 * (runs - 1);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_EQ(pictures[i].Pixels[0], last + i + 1);
+      EXPECT_EQ(probe.Reads[last + i].Ellipses - probe.Reads[last].Ellipses,
+                probe.Reads[i].Ellipses);
+    }
+  }
 }
 
 }  // namespace

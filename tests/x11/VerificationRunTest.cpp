@@ -1,8 +1,9 @@
 // kolmira-bench's verification run on real servers: on Xvfb at depth 24
-// and 16, with and without a manager, the drawing matches the references
-// exactly; through an X proxy of ours that alters some shapes every series
-// is not valid, naming each point that differs, with the pictures saved;
-// through the same proxy left plain it is valid.
+// and 16, with and without a manager (compositing or not), and on weston's
+// Xwayland, the drawing matches the references exactly; through an X proxy
+// of ours that alters some shapes every series is not valid, naming each
+// point that differs, with the pictures saved; through the same proxy left
+// plain it is valid.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +72,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ServerCase{"Depth24", 24, testx::Desktop::NoManager},
                       ServerCase{"Depth24Openbox", 24, testx::Desktop::Openbox},
                       ServerCase{"Depth16", 16, testx::Desktop::NoManager},
-                      ServerCase{"Depth16Openbox", 16, testx::Desktop::Openbox}),
+                      ServerCase{"Depth16Openbox", 16, testx::Desktop::Openbox},
+                      // A compositing manager: the window is drawn into an
+                      // offscreen pixmap, which is what XGetImage reads.
+                      ServerCase{"Depth24Metacity", 24, testx::Desktop::Metacity},
+                      ServerCase{"Depth16Metacity", 16, testx::Desktop::Metacity},
+                      ServerCase{"Depth24Twm", 24, testx::Desktop::Twm},
+                      // kwin_x11 stops compositing for the window, which
+                      // asks to bypass it, and so exposes it, after it is
+                      // shown: in the first series of a session that came
+                      // during the verification run. mutter composites it.
+                      ServerCase{"Depth24KWin", 24, testx::Desktop::Kwin},
+                      ServerCase{"Depth24Mutter", 24, testx::Desktop::Mutter},
+                      // Another X server: Xwayland, at weston's depth (24).
+                      // weston's headless backend renders with pixman and
+                      // offers Xwayland no GPU, so it draws in software too.
+                      ServerCase{"Xwayland", 24, testx::Desktop::Weston}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The proxy as a display of its own in front of `server`.

@@ -1,5 +1,7 @@
 // IsFullyVisible: mapped and, as the server last said, covered nowhere;
-// events still queued count, and the class library gets them all the same.
+// Health::Exposures: how often the server said a window lost what it
+// showed. Events still queued count (once), and the class library gets them
+// all the same.
 #include <variant>
 
 #include "X11BackendFixture.h"
@@ -21,6 +23,7 @@ TEST_F(VisibilityTest, FollowsTheServersNoticesQueuedOrNot) {
   const auto native = Client().WaitForWindow({.title = "seen"});
   ASSERT_TRUE(native);
   EXPECT_TRUE(testx::WaitUntil([&] { return System().IsFullyVisible(window); }));
+  const std::uint32_t exposedBefore = System().GetHealth().Exposures;
 
   // A window of the test's own over a corner; the queue is not read.
   const Box client = Client().ClientGeometry(*native);
@@ -28,13 +31,19 @@ TEST_F(VisibilityTest, FollowsTheServersNoticesQueuedOrNot) {
                                           Rgb::Hex(0x00FF00), /*overrideRedirect=*/true);
   EXPECT_TRUE(testx::WaitUntil([&] { return !System().IsFullyVisible(window); }))
       << "a covered window counts as fully visible";
+  EXPECT_EQ(System().GetHealth().Exposures, exposedBefore) << "covering loses nothing yet";
   Client().DestroyWindow(cover);
   EXPECT_TRUE(testx::WaitUntil([&] { return System().IsFullyVisible(window); }));
+  EXPECT_TRUE(testx::WaitUntil([&] { return System().GetHealth().Exposures > exposedBefore; }))
+      << "the uncovered corner's exposure is not counted while queued";
+  const std::uint32_t exposed = System().GetHealth().Exposures;
+  EXPECT_EQ(System().GetHealth().Exposures, exposed) << "counted again when looked at again";
 
   // Looking did not take the uncovered part's exposure off the queue.
   EXPECT_TRUE(NextEvent<sys::ExposeEvent>([&](const sys::ExposeEvent& expose) {
     return expose.Window == window && expose.Area.Right == 300 && expose.Area.Bottom == 200;
   })) << "the exposure of what the cover hid is lost";
+  EXPECT_EQ(System().GetHealth().Exposures, exposed) << "counted again when dispatched";
 
   System().ShowWindow(window, sys::ShowCmd::Minimize);
   EXPECT_TRUE(testx::WaitUntil([&] { return !System().IsFullyVisible(window); }))

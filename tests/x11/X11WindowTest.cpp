@@ -244,6 +244,9 @@ TEST_F(ManagedWindowTest, TheManagerIsToldWhatKindOfWindowItIs) {
   EXPECT_TRUE(protocols && Has(*protocols, "WM_DELETE_WINDOW"));
   EXPECT_EQ(x.Atoms(shown.Native, "_NET_WM_WINDOW_TYPE"),
             (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"}));
+  // A compositing manager may leave the main window uncomposited.
+  EXPECT_EQ(x.Cardinals(shown.Native, "_NET_WM_BYPASS_COMPOSITOR"),
+            (std::vector<std::uint32_t>{1}));
   System().SetWindowText(shown.Window, "Grüße");
   System().GetTickCount();
   EXPECT_EQ(x.Utf8Property(shown.Native, "_NET_WM_NAME"), "Grüße");
@@ -278,6 +281,9 @@ TEST_F(ManagedWindowTest, AModalDialogStaysWithItsOwner) {
   EXPECT_EQ(x.Hints(*native)->windowGroup, x.Hints(main.Native)->windowGroup);
   EXPECT_EQ(x.Atoms(*native, "_NET_WM_WINDOW_TYPE"),
             (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"}));
+  // The desktop's compositing stays on for a dialog (kwin_x11 would
+  // suspend it for the whole screen).
+  EXPECT_FALSE(x.Cardinals(*native, "_NET_WM_BYPASS_COMPOSITOR").has_value());
   const auto state = x.Atoms(*native, "_NET_WM_STATE");
   ASSERT_TRUE(state.has_value());
   EXPECT_TRUE(Has(*state, "_NET_WM_STATE_MODAL"));

@@ -95,6 +95,9 @@ struct TVerification {
   std::vector<TVerificationPoint> Points;
   double Ms = 0;  // the whole verification run, reads and comparisons included
   int Depth = 0;  // the visual it compared in
+  // The runs made: more than 1 when the window was covered or exposed
+  // during one, and the pictures were read again in the next.
+  int Runs = 1;
 
   bool operator==(const TVerification&) const = default;
 };

@@ -345,6 +345,8 @@ TVerification VerificationOf(const json& object) {
   TVerification verification;
   verification.Ms = object.at(Key::kVerificationMs).get<double>();
   verification.Depth = object.at(Key::kDepth).get<int>();
+  // Files from before the run could be made again hold no count: one run.
+  verification.Runs = object.contains(Key::kRuns) ? object.at(Key::kRuns).get<int>() : 1;
   for (const json& point : object.at(Key::kPoints)) {
     verification.Points.push_back({point.at(Key::kAfter).get<std::string>(),
                                    point.at(Key::kDifferingPixels).get<std::int64_t>(),
@@ -366,6 +368,7 @@ json VerificationJson(const TVerification& verification) {
   }
   return {{Key::kVerificationMs, verification.Ms},
           {Key::kDepth, verification.Depth},
+          {Key::kRuns, verification.Runs},
           {Key::kPoints, std::move(points)}};
 }
 

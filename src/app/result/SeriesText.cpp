@@ -214,8 +214,9 @@ void PrintNoise(std::ostream& out, const TNoise& noise) {
 }
 
 void PrintVerification(std::ostream& out, const TVerification& verification) {
-  out << "\nVerification (" << Fixed(verification.Ms, 0) << " ms, not timed, at depth "
-      << verification.Depth << "):\n";
+  out << "\nVerification (" << Fixed(verification.Ms, 0) << " ms";
+  if (verification.Runs > 1) out << " in " << verification.Runs << " runs";
+  out << ", not timed, at depth " << verification.Depth << "):\n";
   for (const TVerificationPoint& point : verification.Points) {
     std::string text = point.DifferingPixels == 0
                            ? std::string("matches the reference")

@@ -160,6 +160,13 @@ void TRunMeter::VerifyPhaseBegins(Unit1::TRunPhase phase) {
     case Unit1::TRunPhase::LineFans:         // the rectangles are done
     case Unit1::TRunPhase::WindowTour:       // the second fan is done
       Pictures_->push_back(Probe_.ReadClientArea(Window_));
+      // After the read's round trip: the events sent before it are queued.
+      if (phase == Unit1::TRunPhase::EllipseSweeps) {
+        ExposuresAtFirstRead_ = Probe_.GetHealth().Exposures;
+        VisibleAtReads_ = true;
+      }
+      ExposuresAtLastRead_ = Probe_.GetHealth().Exposures;
+      VisibleAtReads_ = VisibleAtReads_ && Probe_.IsFullyVisible(Window_);
       break;
     default:
       break;
@@ -174,9 +181,26 @@ std::vector<sys::ClientPixels> TRunMeter::VerifyOneRun(Unit1::TTest& form) {
     Manager_ = WindowManagerName();
     ManagerChanges_ = Probe_.GetHealth().WindowManagerChanges;
   }
+  const std::int64_t startUs = NowUs();
+  VerificationRuns_ = 1;
+  std::vector<sys::ClientPixels> pictures = VerifyOnce(form);
+  for (int attempt = 1; attempt < kVerifyAttempts && NowUs() - startUs < kVerifyRetryUs;
+       ++attempt) {
+    if (VisibleAtReads_ && ExposuresAtLastRead_ == ExposuresAtFirstRead_) break;
+    // Take the events that told it (and repaint), and look again.
+    form.Application().ProcessMessages();
+    pictures = VerifyOnce(form);
+    ++VerificationRuns_;
+  }
+  return pictures;
+}
+
+std::vector<sys::ClientPixels> TRunMeter::VerifyOnce(Unit1::TTest& form) {
   Pictures_.emplace();
   InFans_ = false;
   FanLines_ = 0;
+  ExposuresAtFirstRead_ = ExposuresAtLastRead_ = 0;
+  VisibleAtReads_ = false;  // until the first read says otherwise
   {
     const TPhaseHook hook(form, [this](Unit1::TRunPhase phase) { VerifyPhaseBegins(phase); });
     form.Application().Perform([&form] { form.Button1->Click(); });

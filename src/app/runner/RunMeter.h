@@ -62,8 +62,21 @@ class TRunMeter : public sys::ForwardingSystem {
   // first line fan and after the second (Verification.h's points): at the
   // phase boundaries, and after the first fan's last line. The reads
   // come between the run's calls, so its requests are those of a measured
-  // run. Throws if the run did not reach every point.
+  // run. The pictures show the drawing only where the window is on the
+  // screen and uncovered, and only what was drawn since the server last
+  // exposed it (then it shows its background): so while the window was not
+  // fully visible at every read, or was exposed between the first read and
+  // the last, the run is made again, up to kVerifyAttempts runs in all and
+  // no more once kVerifyRetryUs have passed since the first began (a
+  // compositing manager that stops redirecting the window covers it, then
+  // exposes it, for tens to hundreds of milliseconds after it is shown).
+  // The last run's pictures are returned. Throws if a run did not reach
+  // every point.
   std::vector<sys::ClientPixels> VerifyOneRun(Unit1::TTest& form);
+  static constexpr int kVerifyAttempts = 50;
+  // The runs the last VerifyOneRun made.
+  [[nodiscard]] int VerificationRuns() const { return VerificationRuns_; }
+  static constexpr std::int64_t kVerifyRetryUs = 2'000'000;
 
   void LineTo(sys::DcId dc, int x, int y) override;
 
@@ -90,6 +103,12 @@ class TRunMeter : public sys::ForwardingSystem {
   std::optional<std::vector<sys::ClientPixels>> Pictures_;
   bool InFans_ = false;
   int FanLines_ = 0;  // lines drawn in the verification run's line fans
+  // Health::Exposures after the verification run's first read and its last.
+  std::uint32_t ExposuresAtFirstRead_ = 0;
+  std::uint32_t ExposuresAtLastRead_ = 0;
+  bool VisibleAtReads_ = true;  // fully visible at each read so far
+  int VerificationRuns_ = 0;
+  std::vector<sys::ClientPixels> VerifyOnce(Unit1::TTest& form);
   std::optional<TReading> StartTick_;
   std::optional<TReading> EndTick_;
   std::size_t OtherTicks_ = 0;  // tick reads besides the start and end ticks

@@ -318,6 +318,7 @@ Model::TVerification VerifyDrawing(const TOptions& options, Runner::TRunMeter& m
   verification.Points = Runner::Verify(pictures, options.Pictures);
   verification.Ms = static_cast<double>(Runner::NowUs() - startUs) / 1000.0;
   verification.Depth = probe.GetDisplayInfo().Depth;
+  verification.Runs = meter.VerificationRuns();
   form.Application().ProcessMessages();
   return verification;
 }

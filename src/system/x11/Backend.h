@@ -276,6 +276,12 @@ class Backend final : public ProbedSystem {
   // Counts those still queued, taking none off the queue; no request.
   void NoteQueuedManagerChanges();
 
+  // Exposures.cpp
+  // Counts an Expose of one of our windows once, dispatched or still
+  // queued (NoteQueuedExposures, no request).
+  void NoteExposure(const XEvent& event);
+  void NoteQueuedExposures();
+
   // Events.cpp
   // Keeps the time of the latest event that carries one (input, a property
   // change): the time of the user action behind what we ask of the manager.
@@ -335,8 +341,9 @@ class Backend final : public ProbedSystem {
   std::size_t nextFreed_ = 0;
   // Manager changes counted while still queued, not yet dispatched.
   std::multiset<ManagerSign> notedManagerSigns_;
-  bool movesUnanswered_ = false;      // some window's AwaitMoves is false
-  Time lastEventTime_ = CurrentTime;  // see NoteEventTime
+  unsigned long lastExposureSerial_ = 0;  // of the last Expose counted
+  bool movesUnanswered_ = false;          // some window's AwaitMoves is false
+  Time lastEventTime_ = CurrentTime;      // see NoteEventTime
 };
 
 }  // namespace sys::x11

@@ -119,6 +119,7 @@ bool Backend::Translate(const XEvent& event, Event& out) {
   WindowRecord& window = WindowOf(id);
   switch (event.type) {
     case Expose: {
+      NoteExposure(event);
       const XExposeEvent& expose = event.xexpose;
       out =
           ExposeEvent{id, {expose.x, expose.y, expose.x + expose.width, expose.y + expose.height}};

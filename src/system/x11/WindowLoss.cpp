@@ -152,6 +152,7 @@ void Backend::ForgetLostWindow(WindowId id) {
 // read it next to a timed interval.
 Health Backend::GetHealth() {
   NoteQueuedManagerChanges();
+  NoteQueuedExposures();
   Health health = health_;
   health.ProtocolErrors = display_.Connection().ProtocolErrors();
   return health;

@@ -165,6 +165,15 @@ WindowId Backend::CreateTopWindow(const TopWindowParams& params) {
   const long type =
       static_cast<long>(dialog ? A().NetWmWindowTypeDialog : A().NetWmWindowTypeNormal);
   display_.SetProperty32(window.Xid, A().NetWmWindowType, XA_ATOM, {&type, 1});
+  if (!dialog) {
+    // 1 asks a compositing manager not to redirect the window to an
+    // offscreen pixmap, which it copies to the screen after each drawing
+    // request (EWMH 1.5). kwin_x11 then suspends compositing while the
+    // window exists; metacity and mutter go on compositing a window that is
+    // not fullscreen. Set before the first map: no later request is needed.
+    const long bypass = 1;
+    display_.SetProperty32(window.Xid, A().NetWmBypassCompositor, XA_CARDINAL, {&bypass, 1});
+  }
   if (dialog) {
     XSetTransientForHint(X(), window.Xid, owner->Xid);
     // Read by the manager when the window is first mapped.

@@ -73,6 +73,7 @@ void X11Display::InternAtoms() {
                          "_NET_WM_STATE",
                          "_NET_WM_STATE_MODAL",
                          "_NET_WM_STATE_SKIP_TASKBAR",
+                         "_NET_WM_BYPASS_COMPOSITOR",
                          "_NET_ACTIVE_WINDOW",
                          "_NET_FRAME_EXTENTS",
                          "_NET_REQUEST_FRAME_EXTENTS",

@@ -43,6 +43,7 @@ struct Atoms {
   Atom NetWmState;
   Atom NetWmStateModal;
   Atom NetWmStateSkipTaskbar;
+  Atom NetWmBypassCompositor;
   Atom NetActiveWindow;
   Atom NetFrameExtents;
   Atom NetRequestFrameExtents;

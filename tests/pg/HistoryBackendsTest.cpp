@@ -18,6 +18,7 @@
 #include "PgServer.h"
 #include "app/history/HistoryCommand.h"
 #include "app/history/OpenStore.h"
+#include "app/history/RunRows.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
 
@@ -107,7 +108,16 @@ TEST_P(StoreBackends, GivesBackEveryFieldOfTheResultAsItWasAppended) {
   const std::vector<History::TRunPhases> phases = store->RunPhases(appended.Id);
   ASSERT_EQ(phases.size(), 3U);
   EXPECT_EQ(phases[0].Us[0], full["runs"][0]["phases_us"]["preparation"].get<std::int64_t>());
-  const History::TStoredSeries found = store->Find(appended.Uuid.substr(0, 6));
+  // Each run's columns one at a time, as compare reads them.
+  std::vector<json> runs;
+  store->ForEachRun(appended.Id,
+                    [&](const History::TRunRow& row) { runs.push_back(History::JoinRun(row)); });
+  EXPECT_EQ(json(runs), full["runs"]);
+  // Another connection to the same store, as the page reads in parts.
+  EXPECT_EQ(store->OpenReader()->Result(appended.Id), full);
+  // The whole UUID: a start of a random one may be all digits, which names
+  // an id.
+  const History::TStoredSeries found = store->Find(appended.Uuid);
   EXPECT_EQ(found.Id, appended.Id);
   EXPECT_EQ(found.Label, "mesa 24.1");
   EXPECT_EQ(found.CommandLine, (std::vector<std::string>{"kolmira-bench", "--runs", "3"}));

@@ -208,10 +208,12 @@ std::string Normalised(std::string text, const std::string& name,
       text.replace(at, from.size(), to);
     }
   };
+  // The page says when it was made: first, as that time can be, to the
+  // second, one a series was stored at.
+  text = std::regex_replace(text, std::regex("Made [0-9T:Z-]+"), "Made <now>");
   replaceAll(name, "<store>");
   for (const std::string& time : stored) replaceAll(time, "<stored>");
-  // The page says when it was made.
-  return std::regex_replace(text, std::regex("Made [0-9T:Z-]+"), "Made <now>");
+  return text;
 }
 
 TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {

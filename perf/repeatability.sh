@@ -11,20 +11,30 @@
 #     on a 24-bpp server (about 10 % apart), the one going first alternating:
 #     the share on which compare (16 as the base) exits 5;
 #   - `--precision 1`: how long Q series took to stop, median and 90th
-#     percentile (when this kolmira-bench has the option).
+#     percentile (when this kolmira-bench has the option);
+#   - `history check` as a CI gate: the A/A series appended to a store one
+#     by one, each checked against those before it (the share of checks
+#     that exit 5), and each 24-bpp series of the pairs checked against a
+#     history of the 16-bpp series before it (the share found slower);
+#   - compare with K series a side (`compare A1 .. AK -- B1 .. BK`, for
+#     each K of --sides): windows of consecutive A/A series, and the 16- and
+#     24-bpp series of K consecutive pairs.
 # The series are taken once and judged by every compare given, so an old
 # and a new compare are held against the same runs.
 #
 # Usage: perf/repeatability.sh [--series S] [--power-pairs P] [--precision-series Q]
-#                              [--runs N] [--load K] [--modes "bare wm"]
+#                              [--runs N | --max-time S] [--load K] [--modes "bare wm"] [--sides "3 5"]
 #                              [--loads "quiet busy"] [--compare PROGRAM]...
 #                              [--save DIR] [--judge DIR] [--build DIR] [--no-build]
 #   --series S        A/A series per condition (default 101: 100 pairs)
 #   --power-pairs P   16/24-bpp pairs per condition (default 50)
 #   --precision-series Q  --precision 1 series per condition (default 10)
 #   --runs N          passed to every series (default: the runner's own)
+#   --max-time S      passed to every series instead (a precision series that
+#                     stops after S seconds at the latest)
 #   --load K          busy processes for the "busy" condition (default 4)
 #   --modes, --loads  which conditions (default all four)
+#   --sides "K..."    series a side of the windows compare judges (default "3 5")
 #   --compare PROGRAM a kolmira-bench whose compare judges the pairs
 #                     (repeatable; default the one built here)
 #   --save DIR        take every series' JSON there, and keep it
@@ -39,9 +49,11 @@ series=101
 power_pairs=50
 precision_series=10
 runs=""
+max_time=""
 load=4
 modes="bare wm"
 loads="quiet busy"
+sides="3 5"
 judges=()
 save=""
 judge_only=0
@@ -51,9 +63,11 @@ while (($#)); do
     --power-pairs) power_pairs="$2"; shift ;;
     --precision-series) precision_series="$2"; shift ;;
     --runs) runs="$2"; shift ;;
+    --max-time) max_time="$2"; shift ;;
     --load) load="$2"; shift ;;
     --modes) modes="$2"; shift ;;
     --loads) loads="$2"; shift ;;
+    --sides) sides="$2"; shift ;;
     --compare) judges+=("$(realpath -m "$2")"); shift ;;
     --save) save="$(realpath -m "$2")"; shift ;;
     --judge) save="$(realpath -m "$2")"; judge_only=1; skip_build=1; shift ;;
@@ -76,6 +90,7 @@ bench="$build/src/kolmira-bench"
 ((${#judges[@]})) || judges=("$bench")
 extra=()
 [[ -z "$runs" ]] || extra=(--runs "$runs")
+[[ -z "$max_time" ]] || extra+=(--max-time "$max_time")
 has_precision=0
 "$bench" --help 2>/dev/null | grep -q -- '--precision' && has_precision=1
 
@@ -169,12 +184,14 @@ if [[ -n "$save" && -e "$perf_work/conditions.txt" ]]; then
   cat "$perf_work/conditions.txt" >>"$save/conditions.txt"
 fi
 python3 - "${save:-$perf_work}" "$series" "$power_pairs" "$precision_series" "$has_precision" \
-  "$modes" "$loads" "${judges[@]}" <<'PY'
-import glob, json, statistics, subprocess, sys
+  "$modes" "$loads" "$sides" "${judges[@]}" <<'PY'
+import glob, json, os, statistics, subprocess, sys, tempfile
 
 work, series, pairs, precision_series, has_precision = (sys.argv[1], int(sys.argv[2]),
     int(sys.argv[3]), int(sys.argv[4]), sys.argv[5] == "1")
-modes, loads, judges = sys.argv[6].split(), sys.argv[7].split(), sys.argv[8:]
+modes, loads = sys.argv[6].split(), sys.argv[7].split()
+sides = [int(k) for k in sys.argv[8].split()]
+judges = sys.argv[9:]
 conditions = {}
 try:
     for line in open(f"{work}/conditions.txt"):
@@ -198,6 +215,103 @@ def percentile(values, p):
     low = int(k)
     high = min(low + 1, len(values) - 1)
     return values[low] + (k - low) * (values[high] - values[low])
+
+def takes_sides(judge):
+    help_text = subprocess.run([judge, "compare", "--help"], capture_output=True, text=True).stdout
+    return "NEW.json..." in help_text
+
+def imported(judge, store, files):
+    for f in files:
+        code = subprocess.run([judge, "history", "import", "--history", store, f],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        if code != 0:
+            sys.exit(f"repeatability: {judge} history import {f} exited {code}")
+
+def checked(judge, store):
+    code = subprocess.run([judge, "history", "check", "--history", store],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    if code not in (0, 4, 5):
+        sys.exit(f"repeatability: {judge} history check --history {store} exited {code}")
+    return code
+
+def as_depth16(source, target):
+    # The 24-bpp series as if taken on the 16-bpp server: the depth is part of
+    # the machine key, and the gate judges a series only against its own key.
+    document = json.load(open(source))
+    document["environment"]["screen"]["depth"] = 16
+    document.pop("uuid", None)
+    json.dump(document, open(target, "w"))
+
+# `history check` as a CI gate uses it: each new series appended to the store
+# and checked against the series before it. A/A: the 24-bpp series in a row,
+# checked from the fourth on (three are the least history it judges with),
+# and the 16-bpp series of the pairs (taken between the 24-bpp ones); power:
+# each 24-bpp series of the pairs, as the newest of a store holding the
+# 16-bpp series of the pairs before it (the newest 20 of them, as the gate
+# takes them), from the fourth pair on.
+def history_gate(judge, d, series, pairs):
+    with tempfile.TemporaryDirectory() as tmp:
+        said = []
+        for name, count in (("aa", series), ("d16", pairs)):
+            if count < 4:
+                continue
+            store = f"{tmp}/{name}.db"
+            imported(judge, store, [f"{d}/{name}-{i}.json" for i in range(1, 4)])
+            codes = []
+            for i in range(4, count + 1):
+                imported(judge, store, [f"{d}/{name}-{i}.json"])
+                codes.append(checked(judge, store))
+            said.append(f"A/A ({'24' if name == 'aa' else '16'} bpp) exit 5 in "
+                        f"{codes.count(5)} of {len(codes)} checks "
+                        f"({codes.count(5) / len(codes) * 100:.1f} %, exit 4 in {codes.count(4)})")
+        found, checks = 0, 0
+        for i in range(4, pairs + 1):
+            store = f"{tmp}/power-{i}.db"
+            imported(judge, store, [f"{d}/d16-{j}.json" for j in range(max(1, i - 20), i)])
+            as_depth16(f"{d}/d24-{i}.json", f"{tmp}/d24-{i}.json")
+            imported(judge, store, [f"{tmp}/d24-{i}.json"])
+            found += checked(judge, store) == 5
+            checks += 1
+            os.remove(store)
+        if checks:
+            said.append(f"24 bpp after a 16-bpp history found slower in {found} of {checks} "
+                        f"checks ({found / checks * 100:.0f} %)")
+        if said:
+            print(f"  {judge} history check: " + "; ".join(said))
+
+# compare with K series a side (`compare A1 .. AK -- B1 .. BK`), windows
+# sliding by one series (overlapping, so the checks are not independent,
+# but each window is judged as a gate would judge it). A/A: 2K consecutive
+# 24-bpp series, the first K against the next K, and interleaved (the odd
+# ones against the even ones); power: the 16-bpp series of K consecutive
+# pairs against the 24-bpp series of the same pairs, which were taken
+# interleaved with them.
+def sides_gate(judge, d, series, pairs, k):
+    said = []
+    aa = [f"{d}/aa-{i}.json" for i in range(1, series + 1)]
+    in_turn = [(aa[i:i + k], aa[i + k:i + 2 * k]) for i in range(0, series - 2 * k + 1)]
+    interleaved = [(aa[i:i + 2 * k:2], aa[i + 1:i + 2 * k:2]) for i in range(0, series - 2 * k + 1)]
+    for name, windows in (("one side's series then the other's", in_turn),
+                          ("interleaved", interleaved)):
+        if windows:
+            false = sum(gate_sides(judge, a, b) for a, b in windows)
+            said.append(f"A/A {name}: exit 5 in {false} of {len(windows)} windows "
+                        f"({false / len(windows) * 100:.1f} %)")
+    power = [([f"{d}/d16-{j}.json" for j in range(i, i + k)],
+              [f"{d}/d24-{j}.json" for j in range(i, i + k)]) for i in range(1, pairs - k + 2)]
+    if power:
+        found = sum(gate_sides(judge, a, b) for a, b in power)
+        said.append(f"24 bpp found slower in {found} of {len(power)} windows "
+                    f"({found / len(power) * 100:.0f} %)")
+    if said:
+        print(f"  {judge} compare, {k} series a side: " + "; ".join(said))
+
+def gate_sides(judge, base, new):
+    code = subprocess.run([judge, "compare", *base, "--", *new], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode
+    if code not in (0, 5):
+        sys.exit(f"repeatability: {judge} compare {' '.join(base)} -- {' '.join(new)} exited {code}")
+    return code == 5
 
 for mode in modes:
     for load in loads:
@@ -238,6 +352,11 @@ for mode in modes:
                             f"({found / pairs * 100:.0f} %)")
             if said:
                 print(f"  {judge}: " + "; ".join(said))
+        for judge in judges:
+            history_gate(judge, d, series, pairs)
+            for k in sides:
+                if takes_sides(judge):
+                    sides_gate(judge, d, series, pairs, k)
         if not precision_series:
             continue
         if not has_precision:

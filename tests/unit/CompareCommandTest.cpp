@@ -87,6 +87,10 @@ TEST_F(CompareCommand, ABadCommandLineIsOneLineAndExitCodeTwo) {
       {a, a, "--threshold", "-1"},
       {a, a, "--svg"},
       {a, a, "--bogus"},
+      {a, "--"},               // no new series
+      {a, "--", a, "--json"},  // options go before the "--"
+      {a, "--", a, "--", a},   // one "--" only
+      {"--", a},               // no base series
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), 2) << testing::PrintToString(args);
@@ -192,6 +196,77 @@ TEST_F(CompareCommand, ADriftWithinTheSeriesIsNotTakenForAChange) {
   EXPECT_LE(total["ratio_interval"][0].get<double>(), 1.0);
   EXPECT_EQ(Run({Write("a.json", Result(shuffledBase)), Write("b.json", Result(shuffledNew))}),
             Runner::Compare::kExitSlower);
+}
+
+// Three base series whose levels drift by 10 % between them, each series
+// steady within: one new series inside that drift is one more draw of this
+// machine, though against any single base series its runs alone make it a
+// clear change; a new level well beyond the drift is found, by one series
+// or by several.
+TEST_F(CompareCommand, SeveralSeriesASideAreJudgedByTheSpreadBetweenThem) {
+  const auto steady = [this](const std::string& name, double level) {
+    std::vector<double> runs;
+    for (int i = 0; i < 10; ++i) runs.push_back(level + 0.1 * (i * 7 % 10));
+    return Write(name, Result(runs));
+  };
+  const std::string a1 = steady("a1.json", 60);
+  const std::string a2 = steady("a2.json", 66);
+  const std::string a3 = steady("a3.json", 57);
+  const std::string a4 = steady("a4.json", 63);
+  const std::string drifted = steady("drifted.json", 66.5);
+  ASSERT_EQ(Run({a1, drifted}), Runner::Compare::kExitSlower);  // one series a side: runs only
+  EXPECT_THAT(Out.str(), HasSubstr("One series a side: the test sees the runs within"));
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Verdict;
+    int BaseSeries;
+    int NewSeries;
+  };
+  const std::vector<Case> cases{
+      {{a1, a2, a3, a4, "--", drifted}, 0, "no significant difference", 4, 1},
+      {{a1, a2, a3, a4, "--", steady("slow.json", 90)},
+       Runner::Compare::kExitSlower,
+       "slower",
+       4,
+       1},
+      {{a1, "--", steady("b1.json", 85), steady("b2.json", 90), steady("b3.json", 82)},
+       Runner::Compare::kExitSlower,
+       "slower",
+       1,
+       3},
+      {{a1, a2, "--", steady("c1.json", 62), steady("c2.json", 59)},
+       0,
+       "no significant difference",
+       2,
+       2},
+      {{"--threshold", "60", a1, a2, a3, a4, "--", steady("slow.json", 90)},
+       0,
+       "within threshold",
+       4,
+       1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.Args;
+    args.insert(args.begin(), "--json");
+    EXPECT_EQ(Run(args), c.Status) << testing::PrintToString(c.Args) << Err.str();
+    const json document = json::parse(Out.str());
+    const json& comparison = document["comparisons"][0];
+    EXPECT_TRUE(comparison["between_series"].get<bool>());
+    const json& total = comparison["measures"][5];
+    EXPECT_EQ(total["verdict"], c.Verdict) << testing::PrintToString(c.Args);
+    EXPECT_EQ(total["test"], "t");
+    EXPECT_EQ(total["series"]["base"], c.BaseSeries);
+    EXPECT_EQ(total["series"]["new"], c.NewSeries);
+    EXPECT_EQ(document["results"][0]["series"], c.BaseSeries);
+    EXPECT_EQ(document["results"].size(), 2u);
+  }
+  EXPECT_EQ(Run({a1, a2, a3, a4, "--", drifted}), 0);
+  EXPECT_THAT(Out.str(), HasSubstr("40 runs in 4 series"));
+  EXPECT_THAT(Out.str(), HasSubstr("B against A by their series"));
+  EXPECT_THAT(Out.str(), HasSubstr("series: each side's series, each by its median"));
+  EXPECT_THAT(Out.str(), testing::Not(HasSubstr("One series a side")));
+  EXPECT_THAT(Out.str(), HasSubstr(a1 + " + " + a2));
 }
 
 TEST_F(CompareCommand, AChangeWithinTheThresholdIsNamedSoAndPassesTheGate) {

@@ -195,6 +195,18 @@ TEST_F(HistoryCompare, CheckGatesTheNewestSeriesOnItsHistory) {
       {"faster", {40000, 40400, 39600, 40200, 39800, 36000}, true, 0, "passed"},
       {"not valid", {40000, 40400, 39600, 40200, 39800, 40000}, false, 4, "not valid"},
       {"too little history", {40000, 40400, 44000}, true, 0, "too little history"},
+      // A machine whose series drift by 10 % between them: a new series
+      // within that drift is one more of them, one far beyond it is not.
+      {"within the drift between series",
+       {40000, 44000, 38000, 42000, 39000, 44500},
+       true,
+       0,
+       "passed"},
+      {"beyond the drift between series",
+       {40000, 44000, 38000, 42000, 39000, 60000},
+       true,
+       5,
+       "regression"},
       // An old level before a step is no history: the newest is compared
       // with the new level only, where it is as fast as before.
       {"after a step",

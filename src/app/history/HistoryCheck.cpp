@@ -51,7 +51,7 @@ void FindHistory(TStore& store, TCheckResult& check) {
 // series whose measures are not the newest's (an older format) are left
 // out of `history`.
 Compare::TResult Pooled(TStore& store, std::vector<TStoredSeries>& history,
-                        const Compare::TResult& newest, std::size_t& fewestRuns) {
+                        const Compare::TResult& newest) {
   Compare::TResult base;
   for (const Compare::TSeries& measure : newest.Measures)
     base.Measures.push_back({measure.Name, {}});
@@ -66,7 +66,7 @@ Compare::TResult Pooled(TStore& store, std::vector<TStoredSeries>& history,
       auto& into = base.Measures[i].Ms;
       into.insert(into.end(), result.Measures[i].Ms.begin(), result.Measures[i].Ms.end());
     }
-    fewestRuns = std::min(fewestRuns, result.Measures.back().Ms.size());
+    base.SeriesRuns.push_back(result.Measures.back().Ms.size());
     base.Program = result.Program;
     base.Environment = result.Environment;
     kept.push_back(std::move(series));
@@ -179,18 +179,15 @@ TCheckResult CheckNewest(TStore& store, const Compare::TSettings& settings) {
     return check;
   }
   Compare::TResult next = CompareInput(store, check.Newest);
-  std::size_t fewestRuns = SIZE_MAX;
-  Compare::TResult base = Pooled(store, check.History, next, fewestRuns);
+  Compare::TResult base = Pooled(store, check.History, next);
   if (check.History.size() < kMinHistory) {
     check.Verdict = TCheckVerdict::TooLittleHistory;
     return check;
   }
-  Compare::TSettings pooled = settings;
-  pooled.BaseBlockRuns = fewestRuns;
   std::vector<Compare::TResult> results;
   results.push_back(std::move(base));
   results.push_back(std::move(next));
-  check.Report = Compare::CompareAll(std::move(results), pooled);
+  check.Report = Compare::CompareAll(std::move(results), settings);
   if (check.Report->SlowerBeyondThreshold()) {
     check.Verdict = TCheckVerdict::Regression;
     check.Exit = Compare::kExitSlower;

@@ -4,10 +4,11 @@
 // The history is the valid series of the newest one's machine key before
 // it, since the last step StepDetection finds in their scores (a level
 // that changed on purpose, a new driver, is the level to hold), the newest
-// kMaxHistory of them. They are pooled as one base whose blocks are whole
-// series, so the test and the interval see how much series differ from
-// each other, not only runs within one: a drift between series that is
-// normal for this machine is no regression.
+// kMaxHistory of them. They are pooled as one base of several series, so
+// compare judges the newest series' median as one more draw of what its
+// series' medians vary by (a prediction interval, SeriesSpread.h), not by
+// the runs within one: a drift between series that is normal for this
+// machine is no regression.
 //
 // Exit codes: 0 no regression (or too little history to tell: fewer than
 // kMinHistory series, said so); 4 the newest series is not valid; 5 it is

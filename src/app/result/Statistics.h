@@ -48,7 +48,9 @@ TInterval BootstrapRatioInterval(const std::vector<double>& numerator,
                                  const TBootstrap& settings = {}, std::size_t numeratorBlock = 0,
                                  std::size_t denominatorBlock = 0);
 
-enum class TMethod { Exact, Normal };
+// Exact and Normal: how the Mann-Whitney p-value was found; Student: the
+// p-value is Student's t over series (SeriesSpread.h), not a rank test.
+enum class TMethod { Exact, Normal, Student };
 
 struct TMannWhitney {
   // Pairs (x, y) with x > y, ties counted a half: from n*m/2 (no tendency)

@@ -18,6 +18,7 @@
 #include "app/io/Printable.h"
 #include "app/runner/compare/JsonReport.h"
 #include "app/runner/compare/Parallel.h"
+#include "app/runner/compare/PooledSeries.h"
 #include "app/runner/compare/Svg.h"
 #include "app/runner/compare/TextReport.h"
 
@@ -28,7 +29,8 @@ constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 
 struct TOptions {
-  std::vector<std::string> Files;
+  std::vector<std::string> Files;     // the base's series when NewFiles is given
+  std::vector<std::string> NewFiles;  // after "--": the new result's series
   bool Json = false;
   std::string Svg;
   TSettings Settings;
@@ -60,15 +62,17 @@ CLI::Validator FileName() {
 
 // Parses the command line; returns an exit code when the command should
 // stop (help shown: 0, a bad option or value: 2, after one line).
-std::optional<int> Parse(int argc, const char* const* argv, TOptions& options, std::ostream& out,
-                         std::ostream& err) {
+std::optional<int> ParseOptions(int argc, const char* const* argv, bool split, TOptions& options,
+                                std::ostream& out, std::ostream& err) {
   CLI::App cli(
       "Compares kolmira-bench --json results: each after the first against the first, per phase "
       "and in total.",
       "kolmira-bench compare");
-  cli.add_option("files", options.Files, "BASE.json NEW.json [more.json ...]")
+  cli.add_option("files", options.Files,
+                 "BASE.json NEW.json [more.json ...], or BASE.json... -- NEW.json...: several "
+                 "series a side, compared by the spread between series")
       ->required()
-      ->expected(2, -1);
+      ->expected(split ? 1 : 2, -1);
   cli.add_flag("--json", options.Json, "print one JSON object instead of tables");
   cli.add_option("--svg", options.Svg, "also write the runs as an SVG picture to FILE")
       ->check(FileName())
@@ -100,6 +104,48 @@ std::optional<int> Parse(int argc, const char* const* argv, TOptions& options, s
   return std::nullopt;
 }
 
+// `BASE... -- NEW...`: the options and the base's series before the "--",
+// only the new result's series after it.
+std::optional<int> Parse(int argc, const char* const* argv, TOptions& options, std::ostream& out,
+                         std::ostream& err) {
+  int split = 0;
+  for (int i = 1; i < argc && split == 0; ++i)
+    if (std::string_view(argv[i]) == "--") split = i;
+  if (split == 0) return ParseOptions(argc, argv, false, options, out, err);
+  for (int i = split + 1; i < argc; ++i) {
+    const std::string_view file = argv[i];
+    if (file.empty() || file.front() == '-') {
+      err << "kolmira-bench compare: \"" << App::Printable(std::string(file))
+          << "\" after --: only the new result's files go there (try --help)\n";
+      return kBadCommandLine;
+    }
+    options.NewFiles.emplace_back(file);
+  }
+  if (options.NewFiles.empty()) {
+    err << "kolmira-bench compare: nothing after --: give the new result's series (try --help)\n";
+    return kBadCommandLine;
+  }
+  return ParseOptions(split, argv, true, options, out, err);
+}
+
+// The results compared: each file, or with "--" the two sides, each
+// pooled from its series.
+std::vector<TResult> ReadResults(const TOptions& options) {
+  std::vector<std::string> files = options.Files;
+  files.insert(files.end(), options.NewFiles.begin(), options.NewFiles.end());
+  // The files side by side: parsing is most of the command's time.
+  std::vector<TResult> results =
+      InParallel(files.size(), [&](std::size_t i) { return ReadResult(files[i]); });
+  if (options.NewFiles.empty()) return results;
+  const auto middle = results.begin() + static_cast<std::ptrdiff_t>(options.Files.size());
+  std::vector<TResult> sides;
+  sides.push_back(
+      PoolSeries({std::make_move_iterator(results.begin()), std::make_move_iterator(middle)}));
+  sides.push_back(
+      PoolSeries({std::make_move_iterator(middle), std::make_move_iterator(results.end())}));
+  return sides;
+}
+
 bool WriteSvg(const std::string& path, const TCompareReport& report, std::ostream& err) {
   std::ostringstream picture;
   PrintSvg(picture, report);
@@ -125,9 +171,7 @@ int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   }
   std::vector<TResult> results;
   try {
-    // The files side by side: parsing is most of the command's time.
-    results = InParallel(options.Files.size(),
-                         [&](std::size_t i) { return ReadResult(options.Files[i]); });
+    results = ReadResults(options);
   } catch (const TResultError& error) {
     err << "kolmira-bench compare: " << error.what() << '\n';
     return kFailed;

@@ -4,13 +4,22 @@
 #include <cmath>
 
 #include "app/result/BlockBootstrap.h"
+#include "app/result/SeriesSpread.h"
 #include "app/runner/compare/Parallel.h"
 #include "bench/Score.h"
 
 namespace Runner::Compare {
 
 using Model::BlockLength;
+using Model::SeriesDifference;
+using Model::SeriesMedians;
 namespace {
+
+double GeometricMean(const std::vector<double>& values) {
+  double logs = 0;
+  for (double v : values) logs += std::log(v);
+  return std::exp(logs / double(values.size()));
+}
 
 // The test decides whether there is a difference at all, the interval and
 // the threshold whether it is one worth a verdict; the direction must agree
@@ -18,22 +27,25 @@ namespace {
 TVerdict VerdictOf(const TMeasureComparison& row, const TSettings& settings) {
   if (!(row.Test.PValue < settings.Alpha)) return TVerdict::NoSignificantDifference;
   const double middle = double(row.NewBlocks) * double(row.BaseBlocks) / 2;
-  const bool slower = row.Test.U > middle && row.RatioInterval.Low > 1;
-  const bool faster = row.Test.U < middle && row.RatioInterval.High < 1;
+  // Between series the t test and its interval are one computation: they
+  // cannot disagree on the direction.
+  const bool upward = row.BetweenSeries || row.Test.U > middle;
+  const bool downward = row.BetweenSeries || row.Test.U < middle;
+  const bool slower = upward && row.RatioInterval.Low > 1;
+  const bool faster = downward && row.RatioInterval.High < 1;
   if (!slower && !faster) return TVerdict::NoSignificantDifference;
   if (!(std::abs(row.ChangePercent()) > settings.ThresholdPercent))
     return TVerdict::WithinThreshold;
   return slower ? TVerdict::Slower : TVerdict::Faster;
 }
 
-TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
-                                  const TSettings& settings) {
-  TMeasureComparison row;
-  row.Name = base.Name;
+// Runs against runs, in blocks of consecutive runs.
+void CompareRuns(const TSeries& base, const TSeries& next, const TSettings& settings,
+                 TMeasureComparison& row) {
   row.BaseMedianMs = Median(base.Ms);
   row.NewMedianMs = Median(next.Ms);
   row.Ratio = RatioOf(row.NewMedianMs, row.BaseMedianMs);
-  row.BaseBlockRuns = settings.BaseBlockRuns > 0 ? settings.BaseBlockRuns : BlockLength(base.Ms);
+  row.BaseBlockRuns = BlockLength(base.Ms);
   row.NewBlockRuns = BlockLength(next.Ms);
   row.RatioInterval = BootstrapRatioInterval(next.Ms, base.Ms, settings.Bootstrap, row.NewBlockRuns,
                                              row.BaseBlockRuns);
@@ -42,6 +54,45 @@ TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
   row.BaseBlocks = baseBlocks.size();
   row.NewBlocks = newBlocks.size();
   row.Test = MannWhitneyU(newBlocks, baseBlocks);
+}
+
+std::vector<double> MediansOfSeries(const TResult& result, const TSeries& measure) {
+  if (result.SeriesRuns.empty()) return {Median(measure.Ms)};
+  return SeriesMedians(measure.Ms, result.SeriesRuns);
+}
+
+// Series against series, by their medians. The medians shown are the
+// geometric means of the series' medians, whose ratio the test is about.
+void CompareSeries(const TResult& baseResult, const TResult& nextResult, std::size_t measure,
+                   const TSettings& settings, TMeasureComparison& row) {
+  const std::vector<double> base = MediansOfSeries(baseResult, baseResult.Measures[measure]);
+  const std::vector<double> next = MediansOfSeries(nextResult, nextResult.Measures[measure]);
+  const Model::TSeriesDifference difference =
+      SeriesDifference(base, next, settings.Bootstrap.Level);
+  row.BetweenSeries = true;
+  row.BaseBlocks = base.size();
+  row.NewBlocks = next.size();
+  row.BaseBlockRuns = 0;
+  row.NewBlockRuns = 0;
+  row.Ratio = difference.Ratio;
+  row.RatioInterval = difference.RatioInterval;
+  row.T = difference.T;
+  row.DegreesOfFreedom = difference.DegreesOfFreedom;
+  row.Test.PValue = difference.PValue;
+  row.Test.Method = TMethod::Student;
+  row.BaseMedianMs = GeometricMean(base);
+  row.NewMedianMs = row.BaseMedianMs * difference.Ratio;
+}
+
+TMeasureComparison CompareMeasure(const TResult& base, const TResult& next, std::size_t measure,
+                                  const TSettings& settings) {
+  TMeasureComparison row;
+  row.Name = base.Measures[measure].Name;
+  if (BetweenSeries(base, next)) {
+    CompareSeries(base, next, measure, settings, row);
+  } else {
+    CompareRuns(base.Measures[measure], next.Measures[measure], settings, row);
+  }
   row.Verdict = VerdictOf(row, settings);
   return row;
 }
@@ -50,11 +101,14 @@ TMeasureComparison CompareMeasure(const TSeries& base, const TSeries& next,
 
 TComparison CompareResults(const TResult& base, const TResult& next, const TSettings& settings) {
   TComparison comparison;
-  comparison.Measures = InParallel(
-      std::min(base.Measures.size(), next.Measures.size()),
-      [&](std::size_t i) { return CompareMeasure(base.Measures[i], next.Measures[i], settings); });
+  comparison.Measures =
+      InParallel(std::min(base.Measures.size(), next.Measures.size()),
+                 [&](std::size_t i) { return CompareMeasure(base, next, i, settings); });
   const TMeasureComparison& total = comparison.Measures.back();
-  comparison.SmallestPValue = SmallestPValue(total.NewBlocks, total.BaseBlocks);
+  comparison.BetweenSeries = total.BetweenSeries;
+  // Student's t reaches any p with three series or more.
+  comparison.SmallestPValue =
+      total.BetweenSeries ? 0 : SmallestPValue(total.NewBlocks, total.BaseBlocks);
   comparison.SlowerBeyondThreshold = total.Verdict == TVerdict::Slower;
   return comparison;
 }
@@ -66,6 +120,11 @@ TCompareReport CompareAll(std::vector<TResult> results, const TSettings& setting
     report.Comparisons.back().New = i;
   }
   return report;
+}
+
+bool BetweenSeries(const TResult& base, const TResult& next) {
+  return (base.SeriesCount() > 1 || next.SeriesCount() > 1) &&
+         base.SeriesCount() + next.SeriesCount() >= 3;
 }
 
 bool TCompareReport::SlowerBeyondThreshold() const {

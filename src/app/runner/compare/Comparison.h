@@ -1,7 +1,10 @@
 // One result against the base, measure by measure: the medians, their
 // ratio with its block-bootstrap interval, the Mann-Whitney U test over
 // blocks of consecutive runs, and a verdict that takes all three and the
-// threshold.
+// threshold. When the two results hold three series or more between them
+// (several series pooled on a side), the series are compared instead, by
+// their medians (SeriesSpread.h): what varies between series on this
+// machine is then the noise, which the runs of one series cannot show.
 #pragma once
 
 #include <string>
@@ -30,10 +33,6 @@ struct TSettings {
   double Alpha = 0.05;          // significance level of the test
   double ThresholdPercent = 5;  // a smaller change is never called faster or slower
   TBootstrap Bootstrap;
-  // Runs per block of the base's test and interval; 0: from the base's own
-  // runs (BlockLength). `history check` sets it to a whole series' runs,
-  // so that its base, many series pooled, varies as its series do.
-  std::size_t BaseBlockRuns = 0;
 };
 
 // Faster or Slower only when the interval of the ratio excludes 1, the test
@@ -47,11 +46,16 @@ struct TMeasureComparison {
   double NewMedianMs = 0;
   double Ratio = 1;  // NewMedianMs / BaseMedianMs
   TInterval RatioInterval;
-  TMannWhitney Test;              // of the new runs' block medians against the base's
+  // Of the new runs' block medians against the base's; between series,
+  // only PValue (of Student's t) is set, and Method is Student.
+  TMannWhitney Test;
   std::size_t BaseBlockRuns = 1;  // runs per block of the base's test and interval
   std::size_t NewBlockRuns = 1;
-  std::size_t BaseBlocks = 0;  // blocks the test compares
+  std::size_t BaseBlocks = 0;  // blocks the test compares (series, between series)
   std::size_t NewBlocks = 0;
+  bool BetweenSeries = false;  // the series compared, not the runs (BlockRuns 0)
+  double T = 0;                // Student's t and its degrees of freedom, between series
+  double DegreesOfFreedom = 0;
   TVerdict Verdict = TVerdict::NoSignificantDifference;
 
   double ChangePercent() const { return (Ratio - 1) * 100; }
@@ -60,9 +64,14 @@ struct TMeasureComparison {
 struct TComparison {
   std::size_t New = 0;                       // index of the result compared to the first
   std::vector<TMeasureComparison> Measures;  // in the results' order, "total" last
+  bool BetweenSeries = false;                // the results' series compared, not their runs
   double SmallestPValue = 0;                 // what the total's block counts allow at best
   bool SlowerBeyondThreshold = false;  // the total, significantly and by more than the threshold
 };
+
+// Whether CompareResults compares these two by their series: three series
+// or more between them, more than one on a side.
+bool BetweenSeries(const TResult& base, const TResult& next);
 
 // Both results come from ParseResult, so they have the same measures.
 TComparison CompareResults(const TResult& base, const TResult& next, const TSettings& settings);

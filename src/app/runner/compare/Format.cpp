@@ -30,6 +30,16 @@ std::string PValue(double p) {
   return Fixed(p, 4);
 }
 
-const char* MethodText(TMethod method) { return method == TMethod::Exact ? "exact" : "normal"; }
+const char* MethodText(TMethod method) {
+  switch (method) {
+    case TMethod::Exact:
+      return "exact";
+    case TMethod::Student:
+      return "t";
+    case TMethod::Normal:
+      break;
+  }
+  return "normal";
+}
 
 }  // namespace Runner::Compare

@@ -44,6 +44,7 @@ json ResultJson(const TResult& result, std::size_t index) {
           {"path", result.Path},
           {"program", result.Program},
           {"runs", result.Measures.front().Ms.size()},
+          {"series", result.SeriesCount()},
           {"median_score", result.MedianScore ? json(*result.MedianScore) : json(nullptr)},
           {"precise_score", std::round(PreciseScore(Median(result.Measures.back().Ms)))},
           {"valid", result.Valid},
@@ -53,7 +54,7 @@ json ResultJson(const TResult& result, std::size_t index) {
           {"median_cpu_us", SplitJson(result)}};
 }
 
-json MeasureJson(const TMeasureComparison& row) {
+json MeasureFields(const TMeasureComparison& row) {
   return {{"name", row.Name},
           {"base_median_ms", Ms(row.BaseMedianMs)},
           {"new_median_ms", Ms(row.NewMedianMs)},
@@ -68,11 +69,22 @@ json MeasureJson(const TMeasureComparison& row) {
           {"verdict", VerdictText(row.Verdict)}};
 }
 
+json MeasureJson(const TMeasureComparison& row) {
+  json measure = MeasureFields(row);
+  if (row.BetweenSeries) {
+    measure["series"] = {{"base", row.BaseBlocks}, {"new", row.NewBlocks}};
+    measure["t"] = Number(row.T);
+    measure["degrees_of_freedom"] = row.DegreesOfFreedom;
+  }
+  return measure;
+}
+
 json ComparisonJson(const TCompareReport& report, const TComparison& comparison) {
   json measures = json::array();
   for (const TMeasureComparison& row : comparison.Measures) measures.push_back(MeasureJson(row));
   return {{"base", report.Results.front().Path},
           {"new", report.Results[comparison.New].Path},
+          {"between_series", comparison.BetweenSeries},
           {"smallest_possible_p_value", comparison.SmallestPValue},
           {"slower_beyond_threshold", comparison.SlowerBeyondThreshold},
           {"measures", measures}};

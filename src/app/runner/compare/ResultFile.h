@@ -46,6 +46,11 @@ struct TResult {
   // The runner's medians of whose CPU time it was: each phase's, then the
   // run's; all unknown in a file from before they were measured.
   std::array<Model::TCpuSplit, Model::kPhaseCount + 1> Split{};
+  // The runs of each series when this result pools several (in the order
+  // their runs follow each other in Measures); empty for one series.
+  std::vector<std::size_t> SeriesRuns;
+
+  std::size_t SeriesCount() const { return SeriesRuns.empty() ? 1 : SeriesRuns.size(); }
 };
 
 // What is wrong with a file, as one line: "FILE: what is wrong".

@@ -26,7 +26,9 @@ class TTable : public Model::TTextTable {
 };
 
 std::string Runs(const TResult& result) {
-  return std::to_string(result.Measures.front().Ms.size()) + " runs";
+  std::string runs = std::to_string(result.Measures.front().Ms.size()) + " runs";
+  if (result.SeriesCount() > 1) runs += " in " + std::to_string(result.SeriesCount()) + " series";
+  return runs;
 }
 
 // What the results table says of a file besides its name and run count.
@@ -160,21 +162,38 @@ void PrintSplit(std::ostream& out, const TCompareReport& report) {
 }
 
 std::string Blocks(std::size_t blocks, std::size_t runs) {
+  if (runs == 0) return std::to_string(blocks);  // whole series
   return std::to_string(blocks) + "x" + std::to_string(runs);
+}
+
+void PrintHeading(std::ostream& out, const TCompareReport& report, const TComparison& c) {
+  const std::string base = ResultLabel(0);
+  const std::string next = ResultLabel(c.New);
+  const long level = std::lround(report.Settings.Bootstrap.Level * 100);
+  if (c.BetweenSeries) {
+    out << '\n'
+        << next << " against " << base << " by their series (ratio " << next << "/" << base
+        << " of the geometric means of the series'\nmedians, its " << level
+        << " % interval and the two-sided t test over the series' medians, at alpha "
+        << report.Settings.Alpha << "):\n";
+    return;
+  }
+  out << '\n'
+      << next << " against " << base << " (ratio " << next << "/" << base << " of the medians, its "
+      << level
+      << " % block-bootstrap interval, and\nthe two-sided Mann-Whitney U test over blocks of "
+      << "runs at alpha " << report.Settings.Alpha << "):\n";
 }
 
 void PrintComparison(std::ostream& out, const TCompareReport& report, const TComparison& c) {
   const std::string base = ResultLabel(0);
   const std::string next = ResultLabel(c.New);
   const long level = std::lround(report.Settings.Bootstrap.Level * 100);
-  out << '\n'
-      << next << " against " << base << " (ratio " << next << "/" << base << " of the medians, its "
-      << level
-      << " % block-bootstrap interval, and\nthe two-sided Mann-Whitney U test over blocks of "
-      << "runs at alpha " << report.Settings.Alpha << "):\n";
+  PrintHeading(out, report, c);
   TTable table({true, false, false, false, false, false, true, true});
   table.Add({"phase", "ratio", "change", std::to_string(level) + " % interval",
-             "blocks " + next + " / " + base, "p", "test", "verdict"});
+             (c.BetweenSeries ? "series " : "blocks ") + next + " / " + base, "p", "test",
+             "verdict"});
   for (const TMeasureComparison& row : c.Measures) {
     table.Add({row.Name, Fixed(row.Ratio, 3), Percent(row.ChangePercent()),
                Fixed(row.RatioInterval.Low, 3) + " .. " + Fixed(row.RatioInterval.High, 3),
@@ -193,6 +212,8 @@ void PrintComparison(std::ostream& out, const TCompareReport& report, const TCom
 }
 
 void PrintLegendAndGate(std::ostream& out, const TCompareReport& report) {
+  const bool series = std::any_of(report.Comparisons.begin(), report.Comparisons.end(),
+                                  [](const TComparison& c) { return c.BetweenSeries; });
   out << "\nblocks: each file's runs cut into blocks of consecutive runs (count x runs),\n"
          "longer when the runs drift (1 when they look independent). A verdict of\n"
          "faster or slower needs the interval to exclude 1, p below alpha and a change\n"
@@ -201,6 +222,15 @@ void PrintLegendAndGate(std::ostream& out, const TCompareReport& report) {
       << " %); within threshold: all but the last.\n"
          "test: exact = the exact distribution of U (no tied times); normal = the normal\n"
          "approximation with tie and continuity corrections.\n";
+  if (!series) {
+    out << "One series a side: the test sees the runs within each series only, so a drift\n"
+           "of the machine between the two series shows as a difference. Several series a\n"
+           "side (compare BASE.json... -- NEW.json...) are judged by the spread between them.\n";
+  } else {
+    out << "series: each side's series, each by its median; t = Student's t on their\n"
+           "logarithms, so the spread between series on this machine is the noise (a\n"
+           "side of one series is judged as one more draw of the other side's spread).\n";
+  }
   for (const TComparison& c : report.Comparisons) {
     if (!c.SlowerBeyondThreshold) continue;
     out << "Gate: " << ResultLabel(c.New) << " is significantly slower in total, by "

@@ -231,7 +231,9 @@ TEST(PgStore, AStoreThatCannotBeUsedCostsOneLineNamingItWithoutItsPassword) {
     unsetenv("XDG_DATA_HOME");
   }
   EXPECT_FALSE(stored);
-  EXPECT_FALSE(at);
+  // The series has its id and its place: the local store, where it waits.
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->Store, data + "/kolmira/history.db");
   EXPECT_THAT(
       err, StartsWith("kolmira-bench: history " + cases[3].Shown + ": cannot be connected to ("));
   EXPECT_THAT(err,

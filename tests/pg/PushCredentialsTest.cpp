@@ -137,6 +137,10 @@ TEST_F(PushCredentials, TheRunnerWritesLocallyFirstAndTheNextPushSendsWhatWaits)
   EXPECT_EQ(uuid.size(), 36U);
   const TFinished local = Bench({"history", "show", "latest", "--history", LocalStore()});
   EXPECT_THAT(local.Out, HasSubstr("  uuid            " + uuid + "\n"));
+  // The report names the server, which holds the series, by its id there.
+  EXPECT_THAT(sent.Out,
+              HasSubstr("Stored in the history as series " + db.Sql("SELECT id FROM series") +
+                        " (" + uuid + ") of postgresql://kolmira@"));
 
   // No server where this target points: the report all the same, then one
   // line, and exit 1.
@@ -148,11 +152,14 @@ TEST_F(PushCredentials, TheRunnerWritesLocallyFirstAndTheNextPushSendsWhatWaits)
   const json report = json::parse(waiting.Out, nullptr, false);
   ASSERT_FALSE(report.is_discarded()) << waiting.Out;
   EXPECT_EQ(report.at("runs").size(), 1U);
+  // ... which names the local store, where the series waits.
+  EXPECT_EQ(report.at("history").at("store"), LocalStore());
   // Messages name a server as libpq reads the target, without the password.
   const std::string shown =
       "postgresql://kolmira@" + PgTest::UriPart(Dir + "/nowhere") + "/" + db.Name();
   EXPECT_THAT(waiting.Err,
               StartsWith("kolmira-bench: history " + shown + ": cannot be connected to ("));
+  EXPECT_THAT(waiting.Err, HasSubstr("No such file or directory"));
   EXPECT_THAT(waiting.Err, EndsWith("; the series waits in the local store " + LocalStore() +
                                     " (kolmira-bench history push --to " + shown + " sends it)\n"));
   EXPECT_EQ(std::count(waiting.Err.begin(), waiting.Err.end(), '\n'), 1) << waiting.Err;

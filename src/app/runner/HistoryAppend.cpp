@@ -28,41 +28,52 @@ void Say(const std::string& store, const std::string& what, const std::string& t
                History::Redacted(what).c_str(), then.c_str());
 }
 
+struct TKept {
+  bool Everywhere = false;           // in every store asked for
+  std::optional<TStoredAt> At = {};  // the server's, else the local store's
+};
+
 // The local store first, so that a series the server cannot take now
 // waits there for `history push`; then the server, with the series' UUID
-// and times as the local store holds them. Where the server holds it, when
-// it does.
-std::optional<TStoredAt> AppendLocallyThenPush(const std::string& server, const std::string& local,
-                                               const History::TNewSeries& series) {
-  std::optional<std::string> kept;
+// and times as the local store holds them.
+TKept AppendLocallyThenPush(const std::string& server, const std::string& local,
+                            const History::TNewSeries& series) {
+  TKept kept;
   if (local.empty()) {
     std::fprintf(stderr, "kolmira-bench: the series is not stored locally: %s\n", kNoDirectory);
   } else {
     try {
-      kept = History::OpenStore(local, History::TAccess::Append)->Append(series).Uuid;
+      const History::TAppended appended =
+          History::OpenStore(local, History::TAccess::Append)->Append(series);
+      kept.At = TStoredAt{History::StoreName(local), appended.Id, appended.Uuid};
     } catch (const std::exception& error) {
       Say(Shown(local), error.what(), "the series is not stored locally");
     }
   }
-  const std::string waits = kept ? "the series waits in the local store " + Shown(local) +
-                                       " (kolmira-bench history push --to " + Shown(server) +
-                                       " sends it)"
-                                 : std::string("the series is not stored");
+  const std::string waits = kept.At ? "the series waits in the local store " + Shown(local) +
+                                          " (kolmira-bench history push --to " + Shown(server) +
+                                          " sends it)"
+                                    : std::string("the series is not stored");
   try {
     const auto to = History::OpenStore(server, History::TAccess::Append);
-    if (!kept) {
-      to->Append(series);
-      return std::nullopt;
+    if (!kept.At) {
+      const History::TAppended appended = to->Append(series);
+      kept.At = TStoredAt{to->Name(), appended.Id, appended.Uuid};
+      return kept;
     }
     const auto from = History::OpenStore(local, History::TAccess::Read);
     const History::TPushOutcome outcome =
-        History::Push(*from, *to, std::vector<std::string>{*kept});
-    if (!outcome.Fault) return TStoredAt{History::StoreName(server), to->Find(*kept).Id, *kept};
-    Say(App::Printable(outcome.Fault->Store), outcome.Fault->What, waits);
+        History::Push(*from, *to, std::vector<std::string>{kept.At->Uuid});
+    if (outcome.Fault) {
+      Say(App::Printable(outcome.Fault->Store), outcome.Fault->What, waits);
+      return kept;
+    }
+    kept.At = TStoredAt{to->Name(), outcome.Sent.at(0).ServerId, kept.At->Uuid};
+    kept.Everywhere = true;
   } catch (const std::exception& error) {
     Say(Shown(server), error.what(), waits);
   }
-  return std::nullopt;
+  return kept;
 }
 
 }  // namespace
@@ -76,19 +87,20 @@ bool AppendToHistory(const THistoryOptions& options, Model::TSeries& series,
   stored.Id = History::NewUuid();
   std::ostringstream json;
   Model::PrintJson(json, stored);
-  const History::TNewSeries record{.Result = nlohmann::json::parse(json.str()),
-                                   .Label = options.Label,
-                                   .CommandLine = options.CommandLine,
-                                   .Uuid = stored.Id};
+  const History::TNewSeries fresh{.Result = nlohmann::json::parse(json.str()),
+                                  .Label = options.Label,
+                                  .CommandLine = options.CommandLine,
+                                  .Uuid = stored.Id};
   const bool server = History::IsServerTarget(options.Path);
   const std::string path =
       options.Path.empty() || server ? History::DefaultStorePath() : options.Path;
   if (server) {
-    const std::optional<TStoredAt> pushed = AppendLocallyThenPush(options.Path, path, record);
-    if (!pushed) return false;
-    series.Id = pushed->Uuid;
-    at = pushed;
-    return true;
+    TKept kept = AppendLocallyThenPush(options.Path, path, fresh);
+    if (kept.At) {
+      series.Id = kept.At->Uuid;
+      at = std::move(kept.At);
+    }
+    return kept.Everywhere;
   }
   if (path.empty()) {
     std::fprintf(stderr,
@@ -99,7 +111,7 @@ bool AppendToHistory(const THistoryOptions& options, Model::TSeries& series,
   }
   try {
     const History::TAppended appended =
-        History::OpenStore(path, History::TAccess::Append)->Append(record);
+        History::OpenStore(path, History::TAccess::Append)->Append(fresh);
     series.Id = appended.Uuid;
     at = TStoredAt{History::StoreName(path), appended.Id, appended.Uuid};
     return true;

@@ -31,6 +31,12 @@ struct TStoredAt {
 // was stored or no store is asked for (`series` and `at` unchanged); false
 // after one line on standard error naming the store and what is wrong with
 // it (unchanged too).
+//
+// A server's target (`--history postgresql://...`): the series goes to the
+// local store (the default one) first, then to the server; `at` names the
+// server once it holds the series. False when either store could not take
+// it: a series the server could not take waits in the local store, which
+// the line names and `at` too.
 bool AppendToHistory(const THistoryOptions& options, Model::TSeries& series,
                      std::optional<TStoredAt>& at);
 

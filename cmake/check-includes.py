@@ -103,6 +103,9 @@ RULES = [
     ("perf/push/", {"app", "program"}),
     # Appending a series to each store.
     ("perf/store-append/", {"app", "program"}),
+    # The fleet's history at 10,000,000 runs, on a private PostgreSQL server
+    # (filled through libpq) and in SQLite: built here, its commands timed.
+    ("perf/fleet-scale/", {"app", "program"}),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]

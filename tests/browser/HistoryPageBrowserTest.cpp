@@ -5,6 +5,7 @@
 // on a page that breaks it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,70 @@ TEST_F(HistoryPageBrowser, DrawsEveryChartAndLogsNothing) {
   EXPECT_GT(pixels[0], 1000u) << "points";
   EXPECT_GT(pixels[1], 20000u) << "interval bands";
   EXPECT_GT(pixels[2], 50u) << "steps";
+}
+
+// 23 machine keys under two labels (the second hostile): key 5 has no
+// series of the second, key 9's first has no interval.
+History::TFleetTable FleetFixture() {
+  History::TFleetTable table;
+  table.Labels = {"mesa 24.0", kHostile};
+  for (std::size_t k = 0; k < 23; ++k) {
+    History::TFleetRow row;
+    row.Key = "key" + std::to_string(k);
+    row.Description = "CPU " + std::to_string(k) + " x8";
+    const double level = 1000 + 40 * double(k % 7);
+    History::TFleetSide a{20, level, level * 0.98, level * 1.02};
+    if (k == 9) a.Low = a.High = std::nan("");
+    History::TFleetSide b{6, level * 1.05, level * 1.03, level * 1.07};
+    History::TFleetVersus versus{1.05, 0.001, "faster", true};
+    if (k == 5) {
+      b = {};
+      versus = {};
+    }
+    row.Sides = {a, b};
+    row.Versus = {versus};
+    table.Rows.push_back(row);
+  }
+  return table;
+}
+
+TEST_F(HistoryPageBrowser, DrawsTheLabelsSideBySideAsGroupedBars) {
+  History::TPageInput input = Fixture();
+  input.Fleet = FleetFixture();
+  const TBrowserRun run = Open(History::HistoryPageHtml(input), 1400);
+  ASSERT_EQ(run.Status, 0) << run.Log;
+  EXPECT_EQ(run.PageMessages, std::vector<std::string>{});
+
+  // Two charts: the first 20 keys, then 3; a bar per key and label with
+  // series, a whisker per bar with an interval.
+  std::vector<std::string> charts;
+  for (std::size_t at = run.Dom.find("<svg class=\"fleet-chart\""); at != std::string::npos;
+       at = run.Dom.find("<svg class=\"fleet-chart\"", at + 1))
+    charts.push_back(run.Dom.substr(at, run.Dom.find("</svg>", at) - at));
+  ASSERT_EQ(charts.size(), 2u);
+  const struct {
+    std::size_t First, Second, Whiskers, Keys;
+  } expected[] = {{20, 19, 38, 20}, {3, 3, 6, 3}};
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    SCOPED_TRACE("fleet chart " + std::to_string(i + 1));
+    EXPECT_EQ(Occurrences(charts[i], "<rect class=\"bar l0\""), expected[i].First);
+    EXPECT_EQ(Occurrences(charts[i], "<rect class=\"bar l1\""), expected[i].Second);
+    EXPECT_EQ(Occurrences(charts[i], "<path class=\"whisker\""), expected[i].Whiskers);
+    EXPECT_EQ(Occurrences(charts[i], "<text class=\"key\""), expected[i].Keys);
+  }
+  EXPECT_EQ(Occurrences(run.Dom, "<tr class=\"fleet-row\""), 23u);
+  EXPECT_EQ(Occurrences(run.Dom, "<span class=\"swatch l"), 2u);
+  EXPECT_EQ(Occurrences(run.Dom, "<td class=\"significant\">faster"), 22u);
+  // The history's own charts are all still there, and the hostile label
+  // stayed text.
+  EXPECT_EQ(Charts(run.Dom).size(), 10u);
+  EXPECT_EQ(Occurrences(run.Dom, "<script"), 0u);
+  EXPECT_EQ(Occurrences(run.Dom, "<img"), 0u);
+
+  const std::vector<std::size_t> pixels =
+      CountColours(run.Screenshot, {{0x3b, 0x7d, 0xd8}, {0xf0, 0xa0, 0x30}});
+  EXPECT_GT(pixels[0], 5000u) << "the first label's bars";
+  EXPECT_GT(pixels[1], 5000u) << "the second label's bars";
 }
 
 // The checks above on pages that break them: each one must see it.

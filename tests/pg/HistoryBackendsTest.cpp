@@ -208,10 +208,12 @@ std::string Normalised(std::string text, const std::string& name,
       text.replace(at, from.size(), to);
     }
   };
+  // The page says when it was made: first, as that time can be, to the
+  // second, one a series was stored at.
+  text = std::regex_replace(text, std::regex("Made [0-9T:Z-]+"), "Made <now>");
   replaceAll(name, "<store>");
   for (const std::string& time : stored) replaceAll(time, "<stored>");
-  // The page says when it was made.
-  return std::regex_replace(text, std::regex("Made [0-9T:Z-]+"), "Made <now>");
+  return text;
 }
 
 TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
@@ -222,6 +224,7 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
     json series = Series(i * 5, i < 7 ? 40000 : 46000, 100 + i, i == 4 ? "other CPU" : "AMD EPYC");
     if (i == 5) series["invalid_reasons"] = {"the window was covered"};
     if (i >= 6) series["label"] = "mesa 24.1";
+    if (i < 4) series["label"] = "mesa 24.0";
     files.push_back(stores.Dir.File("series" + std::to_string(i) + ".json"));
     std::ofstream(files.back()) << series.dump(2);
   }
@@ -262,6 +265,11 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
       {"export", "--csv"},
       {"import", files[0], files[3]},
       {"report", "--html", page},
+      {"--by-machine"},
+      {"--by-machine", "--json", "--label", "mesa 24.1"},
+      {"--label", "mesa 24.0", "--label", "mesa 24.1"},
+      {"--label", "mesa 24.0", "--label", "mesa 24.1", "--json", "--alpha", "0.1"},
+      {"report", "--html", page, "--label", "mesa 24.0", "--label", "mesa 24.1"},
   };
   const std::set<std::string> sqliteTimes = StoredTimes(stores.Sqlite());
   const std::set<std::string> postgresTimes = StoredTimes(stores.Postgres());

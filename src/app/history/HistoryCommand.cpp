@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/history/FleetViews.h"
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
 #include "app/history/HistoryImport.h"
@@ -33,6 +34,8 @@ struct TOptions {
   bool Json = false;
   bool Csv = false;
   TFilter Filter;
+  std::vector<std::string> Labels;  // one: a filter; more: the labels side by side
+  bool ByMachine = false;
   std::string Selector;
   std::vector<std::string> Files;
   std::optional<std::string> Label;
@@ -70,9 +73,15 @@ void AddStoreOption(CLI::App& command, TOptions& options) {
 
 void AddList(CLI::App& cli, TOptions& options) {
   cli.add_flag("--json", options.Json, "print one JSON object instead of the table");
-  cli.add_option("--key", options.Filter.MachineKey, "only series of this machine key")
+  cli.add_option("--key,--machine", options.Filter.MachineKey, "only series of this machine key")
       ->option_text("KEY");
-  cli.add_option("--label", options.Filter.Label, "only series of this label")->option_text("TEXT");
+  cli.add_option("--label", options.Labels,
+                 "only series of this label; given two or more times, every machine key's "
+                 "score under each label side by side, each against the first")
+      ->option_text("TEXT")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cli.add_flag("--by-machine", options.ByMachine,
+               "one line per machine key: its series, its newest, its last step");
   cli.add_option("--since", options.Filter.Since, "only series taken at or after this time")
       ->option_text("TIME")
       ->transform(IsoTime(false));
@@ -110,7 +119,40 @@ void AddGateOptions(CLI::App& command, Runner::Compare::TSettings& settings) {
       ->option_text("A");
 }
 
+// The labels side by side, or the machine keys one line each.
+int Fleet(TStore& store, const TOptions& options, std::ostream& out) {
+  if (options.ByMachine) {
+    const std::vector<TMachineRow> rows = MachineRows(store, options.Filter);
+    if (options.Json) {
+      PrintMachinesJson(out, store.Name(), rows);
+    } else {
+      PrintMachinesText(out, store.Name(), rows);
+    }
+    return kDone;
+  }
+  const TFleetTable table =
+      FleetTableOf(store, options.Labels, options.Filter, options.Compare.Settings);
+  if (options.Json) {
+    PrintFleetJson(out, store.Name(), table);
+  } else {
+    PrintFleetText(out, store.Name(), table);
+  }
+  return kDone;
+}
+
+// The views' options that do not go together, as compare's usage error.
+std::string Conflict(const TOptions& options, bool list) {
+  const bool sideBySide = options.Labels.size() > 1;
+  if (sideBySide && options.ByMachine)
+    return "--by-machine and two or more --label are two views: give one";
+  if (list && (sideBySide || options.ByMachine) && options.Filter.Limit)
+    return "--limit keeps the newest series of the list, not of " +
+           std::string(options.ByMachine ? "--by-machine" : "two or more --label");
+  return {};
+}
+
 int List(TStore& store, const TOptions& options, std::ostream& out) {
+  if (options.ByMachine || options.Labels.size() > 1) return Fleet(store, options, out);
   const auto list = store.List(options.Filter);
   const auto steps = StepsOf(store, list);
   if (options.Json) {
@@ -194,9 +236,11 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   auto* check = cli.add_subcommand("check", "the newest series against its machine's history");
   check->add_flag("--json", options.Json, "print one JSON object instead of text");
   AddGateOptions(*check, options.Compare.Settings);
+  AddGateOptions(cli, options.Compare.Settings);
   auto* migrate = cli.add_subcommand(
       "migrate", "makes the store's tables, or brings them up to this version's schema");
-  auto* page = cli.add_subcommand("report", "writes the history page");
+  auto* page = cli.add_subcommand(
+      "report", "writes the history page (with two or more --label, the labels side by side)");
   page->add_option("--html", options.Html, "the page's file")->required()->option_text("FILE");
   auto* push = cli.add_subcommand("push", "sends the series that another store does not hold");
   push->add_option("--to", options.To, "the store to send to (postgresql://...)")
@@ -219,6 +263,14 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     err << "kolmira-bench history: " << Redacted(error.what()) << " (try --help)\n";
     return kBadCommandLine;
   }
+  const bool listing = !show->parsed() && !import->parsed() && !exporting->parsed() &&
+                       !compare->parsed() && !check->parsed() && !migrate->parsed() &&
+                       !page->parsed();
+  if (const std::string conflict = Conflict(options, listing); !conflict.empty()) {
+    err << "kolmira-bench history: " << conflict << " (try --help)\n";
+    return kBadCommandLine;
+  }
+  if (options.Labels.size() == 1) options.Filter.Label = options.Labels.front();
   const std::string path = options.Path.empty() ? DefaultStorePath() : options.Path;
   if (path.empty()) {
     err << "kolmira-bench history: neither XDG_DATA_HOME nor HOME names a directory for the "
@@ -253,7 +305,13 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     } else if (check->parsed()) {
       status = Check(store, {options.Json, options.Compare.Settings}, report);
     } else if (page->parsed()) {
-      status = WriteReport(store, options.Html, err);
+      std::optional<TFleetTable> fleet;
+      if (options.Labels.size() > 1) {
+        TFilter narrow = options.Filter;
+        narrow.Label.reset();
+        fleet = FleetTableOf(store, options.Labels, narrow, options.Compare.Settings);
+      }
+      status = WriteReport(store, options.Html, err, std::move(fleet));
     } else if (exporting->parsed()) {
       status = Export(store, options, report);
     } else {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/history/FleetChart.h"
 #include "app/history/PageChart.h"
 #include "app/history/PagePoints.h"
 #include "app/history/PageTable.h"
@@ -150,9 +151,11 @@ std::string HistoryPageHtml(const TPageInput& input) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'\"><title>Kolmira results history</title><style>";
   out += kStyle;
+  if (input.Fleet) out += FleetStyle();
   out += "</style></head><body>";
   AppendIntro(out, input);
   AppendIndex(out, input);
+  if (input.Fleet) AppendFleet(out, *input.Fleet);
   if (input.Machines.empty()) out += "<p>No series stored yet.</p>";
   for (std::size_t i = 0; i < input.Machines.size(); ++i)
     AppendMachine(out, input.Machines[i], input.PhaseNames, i + 1);

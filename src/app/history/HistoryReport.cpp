@@ -212,8 +212,10 @@ TPageInput PageInputOf(TStore& store, const std::string& generated) {
   return input;
 }
 
-int WriteReport(TStore& store, const std::string& path, std::ostream& err) {
-  const TPageInput input = PageInputOf(store, NowUtc());
+int WriteReport(TStore& store, const std::string& path, std::ostream& err,
+                std::optional<TFleetTable> fleet) {
+  TPageInput input = PageInputOf(store, NowUtc());
+  input.Fleet = std::move(fleet);
   try {
     WriteHistoryPage(path, input);
   } catch (const App::TFileError& error) {

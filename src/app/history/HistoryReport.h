@@ -1,6 +1,7 @@
 // `history report --html FILE`: the history page made from the store.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -18,6 +19,8 @@ TPageInput PageInputOf(TStore& store, const std::string& generated);
 
 // Writes the page; 0 when written, 1 after one line on `err` naming the
 // file and what is wrong. Throws EStoreError for a fault of the store.
-int WriteReport(TStore& store, const std::string& path, std::ostream& err);
+// `fleet`: the labels side by side, drawn after the index when given.
+int WriteReport(TStore& store, const std::string& path, std::ostream& err,
+                std::optional<TFleetTable> fleet = std::nullopt);
 
 }  // namespace History

@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/history/FleetInput.h"
 
 namespace History {
 
@@ -67,6 +70,8 @@ struct TPageInput {
   // timed phases of bench/RunPhases.h, by their report names).
   std::vector<std::string> PhaseNames;
   std::vector<TPageMachine> Machines;
+  // The labels side by side (FleetChart.h), when the page is asked for them.
+  std::optional<TFleetTable> Fleet;
 };
 
 }  // namespace History

@@ -272,6 +272,45 @@ std::vector<TStoredSeries> TPgStore::List(const TFilter& filter) {
   });
 }
 
+// The fleet's queries, as the SQLite store's: a count per key, and the
+// newest series of each key by a window over the key, one query each.
+std::vector<TMachineCount> TPgStore::Machines(const TFilter& filter) {
+  return Guard([&] {
+    const Pq::TResult rows = Connection_->Exec(
+        "SELECT machine_key, count(*) FROM series WHERE machine_key IS NOT NULL AND ($1::text IS "
+        "NULL OR machine_key = $1) AND ($2::text IS NULL OR label = $2) AND ($3::text IS NULL "
+        "OR time_utc >= $3) AND ($4::text IS NULL OR time_utc <= $4) GROUP BY machine_key "
+        "ORDER BY machine_key",
+        {Pq::Param(filter.MachineKey), Pq::Param(filter.Label), Pq::Param(filter.Since),
+         Pq::Param(filter.Until)});
+    std::vector<TMachineCount> machines;
+    machines.reserve(static_cast<std::size_t>(rows.Rows()));
+    for (int r = 0; r < rows.Rows(); ++r)
+      machines.push_back({std::string(rows.Text(r, 0)), rows.Int(r, 1)});
+    return machines;
+  });
+}
+
+std::vector<TStoredSeries> TPgStore::NewestScored(const TFilter& filter, std::int64_t perKey) {
+  return Guard([&] {
+    const std::string sql =
+        std::string("SELECT ") + kSeriesColumns + " FROM (SELECT " + kSeriesColumns +
+        ", row_number() OVER (PARTITION BY machine_key ORDER BY time_utc DESC, id DESC) AS "
+        "newer FROM series WHERE machine_key IS NOT NULL AND precise_score IS NOT NULL AND "
+        "(valid IS NULL OR valid) AND ($1::text IS NULL OR machine_key = $1) AND ($2::text IS "
+        "NULL OR label = $2) AND ($3::text IS NULL OR time_utc >= $3) AND ($4::text IS NULL OR "
+        "time_utc <= $4)) AS numbered WHERE newer <= $5::bigint ORDER BY machine_key, time_utc "
+        "DESC, id DESC";
+    const Pq::TResult rows = Connection_->Exec(
+        sql, {Pq::Param(filter.MachineKey), Pq::Param(filter.Label), Pq::Param(filter.Since),
+              Pq::Param(filter.Until), Pq::Param(perKey)});
+    std::vector<TStoredSeries> newest;
+    newest.reserve(static_cast<std::size_t>(rows.Rows()));
+    for (int r = 0; r < rows.Rows(); ++r) newest.push_back(ReadSeries(rows, r));
+    return newest;
+  });
+}
+
 TStoredSeries TPgStore::Find(const std::string& selector) {
   return Guard([&] {
     const TSelector parsed = ParseSelector(selector);

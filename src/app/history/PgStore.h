@@ -34,6 +34,8 @@ class TPgStore final : public TStore {
   std::vector<TRunPhases> RunPhases(std::int64_t id) override;
   void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
   void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
+  std::vector<TMachineCount> Machines(const TFilter& filter) override;
+  std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;
   std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
   // A connection of its own to the same database, made as this one was.
   std::unique_ptr<TStore> OpenReader() const override;

@@ -16,6 +16,7 @@
 #include "app/history/RunRows.h"
 #include "app/history/Schema.h"
 #include "app/history/SeriesRecord.h"
+#include "app/history/SqliteFilter.h"
 #include "app/result/Keys.h"
 
 namespace History {
@@ -291,14 +292,13 @@ TAppended TSqliteStore::Append(const TNewSeries& series) {
 
 std::vector<TStoredSeries> TSqliteStore::List(const TFilter& filter) {
   return Guard([&] {
-    const std::string sql = std::string("SELECT ") + kSeriesColumns +
-                            " FROM series WHERE (?1 IS NULL OR machine_key = ?1) AND "
-                            "(?2 IS NULL OR label = ?2) AND (?3 IS NULL OR time_utc >= ?3) AND "
-                            "(?4 IS NULL OR time_utc <= ?4) ORDER BY time_utc DESC, id DESC "
-                            "LIMIT ?5";
+    const TSqliteFilter where = SqliteFilter(filter);
+    const std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series WHERE 1" +
+                            where.Conditions + " ORDER BY time_utc DESC, id DESC LIMIT ?" +
+                            std::to_string(where.Next());
     Sql::TStatement query(*Db_, sql.c_str());
-    query.Bind(1, filter.MachineKey).Bind(2, filter.Label).Bind(3, filter.Since);
-    query.Bind(4, filter.Until).Bind(5, filter.Limit.value_or(-1));
+    where.Bind(query);
+    query.Bind(where.Next(), filter.Limit.value_or(-1));
     std::vector<TStoredSeries> list;
     while (query.Step()) list.push_back(ReadSeries(query));
     return list;
@@ -424,6 +424,42 @@ void TSqliteStore::ForEach(const std::function<void(const TStoredSeries&)>& visi
     const std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series ORDER BY id";
     Sql::TStatement query(*Db_, sql.c_str());
     while (query.Step()) visit(ReadSeries(query));
+  });
+}
+
+// The fleet's queries: a count per key, and the newest series of each key
+// by a window over the key, so a store of many machines is read once.
+std::vector<TMachineCount> TSqliteStore::Machines(const TFilter& filter) {
+  return Guard([&] {
+    const TSqliteFilter where = SqliteFilter(filter);
+    const std::string sql =
+        "SELECT machine_key, count(*) FROM series WHERE machine_key IS NOT "
+        "NULL" +
+        where.Conditions + " GROUP BY machine_key ORDER BY machine_key";
+    Sql::TStatement query(*Db_, sql.c_str());
+    where.Bind(query);
+    std::vector<TMachineCount> machines;
+    while (query.Step()) machines.push_back({query.Text(0), query.Int(1)});
+    return machines;
+  });
+}
+
+std::vector<TStoredSeries> TSqliteStore::NewestScored(const TFilter& filter, std::int64_t perKey) {
+  return Guard([&] {
+    const TSqliteFilter where = SqliteFilter(filter);
+    const std::string sql =
+        std::string("SELECT ") + kSeriesColumns + " FROM (SELECT " + kSeriesColumns +
+        ", row_number() OVER (PARTITION BY machine_key ORDER BY time_utc DESC, id DESC) AS "
+        "newer FROM series WHERE machine_key IS NOT NULL AND precise_score IS NOT NULL AND "
+        "(valid IS NULL OR valid <> 0)" +
+        where.Conditions + ") WHERE newer <= ?" + std::to_string(where.Next()) +
+        " ORDER BY machine_key, time_utc DESC, id DESC";
+    Sql::TStatement query(*Db_, sql.c_str());
+    where.Bind(query);
+    query.Bind(where.Next(), perKey);
+    std::vector<TStoredSeries> newest;
+    while (query.Step()) newest.push_back(ReadSeries(query));
+    return newest;
   });
 }
 

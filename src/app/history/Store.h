@@ -70,6 +70,12 @@ struct TFilter {
   std::optional<std::int64_t> Limit{};
 };
 
+// A machine key and how many series of it pass a filter.
+struct TMachineCount {
+  std::string Key;
+  std::int64_t Series = 0;
+};
+
 enum class TAccess {
   Read,    // queries only; a missing file is an error
   Append,  // creates the file, its directory and the tables when missing
@@ -123,6 +129,17 @@ class TStore {
   // Which of `uuids` (lower case, as stored) the store holds, in no order:
   // what a push need not send.
   virtual std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) = 0;
+
+  // The fleet's queries (Fleet.h), which a store of many machines answers
+  // in the database; these defaults, through List, give the same answers
+  // (StoreFleet.cpp).
+  // The machine keys of the series that pass `filter` (its Limit unused),
+  // each with how many, by key; series without a key are left out.
+  virtual std::vector<TMachineCount> Machines(const TFilter& filter);
+  // Of each machine key, the newest `perKey` series that pass `filter` (its
+  // Limit unused) and have a precise score and are valid or were never
+  // judged; by key, then newest first. Series without a key are left out.
+  virtual std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey);
 };
 
 // $XDG_DATA_HOME/kolmira/history.db, or ~/.local/share/kolmira/history.db

@@ -85,6 +85,8 @@ RULES = [
     # compare at large run counts: its own code on generated files.
     ("perf/compare-scale/", {"app"}),
     ("perf/common/", {"X11"}),
+    # The environment the synthetic series of the store programs claim.
+    ("perf/synthetic/", {"app"}),
     # The tour's cost per move: the X11 backend driven directly, as the X11
     # tests do, and Xlib to read the frame back.
     ("perf/moves/", {"system", "x11", "X11"}),

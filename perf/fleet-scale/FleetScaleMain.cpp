@@ -42,6 +42,7 @@
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
+#include "synthetic/SyntheticEnvironment.h"
 
 namespace {
 
@@ -93,19 +94,7 @@ json Series(std::size_t runs, int machine, int label, long minute, std::mt19937_
   precision.Seconds = double(runs) * 0.05;
   precision.MedianUs = us[us.size() / 2];
   precision.IntervalUs = Model::TInterval{us[us.size() * 45 / 100], us[us.size() * 55 / 100]};
-  series.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                           12101007,
-                                           1920,
-                                           1080,
-                                           24,
-                                           "Openbox",
-                                           96,
-                                           "DejaVu Sans",
-                                           "/usr/share/fonts/dejavu.ttf",
-                                           Cpu(machine),
-                                           8,
-                                           "Linux 6.1.0 x86_64",
-                                           TimeAt(minute)};
+  series.Environment = Perf::SyntheticEnvironment(Cpu(machine), 8, TimeAt(minute));
   std::ostringstream out;
   Model::PrintJson(out, series);
   return json::parse(out.str());

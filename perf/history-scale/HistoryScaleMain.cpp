@@ -28,6 +28,7 @@
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
+#include "synthetic/SyntheticEnvironment.h"
 
 namespace {
 
@@ -57,19 +58,8 @@ nlohmann::json Series(std::size_t runs, int machine, long minute, std::mt19937_6
   char time[96];
   std::snprintf(time, sizeof time, "2026-%02ld-%02ldT%02ld:%02ld:00Z", 1 + minute / (28 * 1440),
                 1 + minute / 1440 % 28, minute / 60 % 24, minute % 60);
-  series.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                           12101007,
-                                           1920,
-                                           1080,
-                                           24,
-                                           "Openbox",
-                                           96,
-                                           "DejaVu Sans",
-                                           "/usr/share/fonts/dejavu.ttf",
-                                           "CPU model " + std::to_string(machine),
-                                           8,
-                                           "Linux 6.1.0 x86_64",
-                                           std::string(time)};
+  series.Environment =
+      Perf::SyntheticEnvironment("CPU model " + std::to_string(machine), 8, std::string(time));
   std::ostringstream out;
   Model::PrintJson(out, series);
   return nlohmann::json::parse(out.str());

@@ -27,6 +27,7 @@
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
+#include "synthetic/SyntheticEnvironment.h"
 
 namespace {
 
@@ -58,19 +59,7 @@ json Result(int runs, int n) {
     for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
     series.Runs.push_back(run);
   }
-  series.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                           12101007,
-                                           1920,
-                                           1080,
-                                           24,
-                                           "Openbox",
-                                           96,
-                                           "DejaVu Sans",
-                                           "/usr/share/fonts/dejavu.ttf",
-                                           "CPU",
-                                           8,
-                                           "Linux 6.1.0 x86_64",
-                                           TimeOf(n)};
+  series.Environment = Perf::SyntheticEnvironment("CPU", 8, TimeOf(n));
   std::ostringstream out;
   Model::PrintJson(out, series);
   return json::parse(out.str());

@@ -23,6 +23,7 @@
 #include "app/history/OpenStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
+#include "synthetic/SyntheticEnvironment.h"
 
 namespace {
 
@@ -50,19 +51,7 @@ nlohmann::json Series(std::size_t runs, int index, std::mt19937_64& random) {
   }
   char time[32];
   std::snprintf(time, sizeof time, "2026-12-19T%02d:%02d:00Z", index / 60 % 24, index % 60);
-  series.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                           12101007,
-                                           1920,
-                                           1080,
-                                           24,
-                                           "Openbox",
-                                           96,
-                                           "DejaVu Sans",
-                                           "/usr/share/fonts/dejavu.ttf",
-                                           "AMD EPYC",
-                                           16,
-                                           "Linux 6.1.0 x86_64",
-                                           time};
+  series.Environment = Perf::SyntheticEnvironment("AMD EPYC", 16, time);
   std::ostringstream json;
   Model::PrintJson(json, series);
   return nlohmann::json::parse(json.str());

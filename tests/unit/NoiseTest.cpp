@@ -155,6 +155,11 @@ TEST(Noise, OneWarningLineWhenTheNoiseLimitsThePrecision) {
   missed.ReachedPercent = 3;
   Runner::TPrecision fixed;  // --runs
   fixed.ReachedPercent = 2;
+  Runner::TPrecision timedOut = missed;  // 60 s at ±3.6 %: (3.6 / 2)² × 60 s = 194.4 s
+  timedOut.Seconds = 60;
+  timedOut.ReachedPercent = 3.6;
+  Runner::TNoise unknownOthers = drifting;
+  unknownOthers.OthersPercent.reset();
 
   struct TCase {
     const char* Name;
@@ -172,13 +177,31 @@ TEST(Noise, OneWarningLineWhenTheNoiseLimitsThePrecision) {
         "other processes took 30.0 % of the CPU time", "the CPU governor is powersave",
         "boost is on", "stop other work on the machine", "set the governor to performance",
         "turn boost off", "allow more time (--max-time)"}},
-      {"missed, nothing to blame", quiet, missed, {"vary by 4.0 %", "allow more time"}},
+      {"missed, nothing to blame",
+       quiet,
+       missed,
+       {"vary by 4.0 %, while other processes took only 1.0 % of the CPU time",
+        "; allow more time (--max-time)"}},
+      {"missed on time: the time the goal needs, rounded up to 10 s",
+       quiet,
+       timedOut,
+       {"(±3.6 %, goal ±2.0 %)",
+        "allow more time (about 200 s at this variation: --max-time 200)"}},
+      {"missed and drifting: more time does not help",
+       drifting,
+       timedOut,
+       {"+8.0 % from the first's", "; compare several series a side, taken in turn",
+        "as more time does not help"}},
       {"varied, fixed runs", busy, fixed, {"(±2.0 %)", "measure more runs (--runs)"}},
-      {"drifted",
+      {"drifted on a machine that ran nothing else",
        drifting,
        reached,
        {"the second half's median is +8.0 % from the first's",
-        "; take the series on a quieter machine"}},
+        "; compare several series a side, taken in turn (compare A1 A2 ... -- B1 B2 ...)"}},
+      {"drifted, other processes not known",
+       unknownOthers,
+       reached,
+       {"+8.0 % from the first's; take the series on a quieter machine"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

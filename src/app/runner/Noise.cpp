@@ -52,6 +52,30 @@ void MachineCauses(const TNoise& noise, std::vector<std::string>& seen,
   }
 }
 
+constexpr const char* kInTurn =
+    "compare several series a side, taken in turn (compare A1 A2 ... -- B1 B2 ...)";
+
+// What more measuring would do for a series that missed its precision (or
+// had a fixed number of runs). The interval of the median narrows with the
+// square root of the runs, so a machine whose noise holds still needs
+// (reached / goal)² times the time; one that drifted during the series
+// would drift in the longer one too, and only series taken in turn with
+// the other side's cancel that out.
+std::string MoreMeasuring(const TPrecision& precision, bool drifted) {
+  if (!precision.GoalPercent) return "measure more runs (--runs) or to a precision (--precision)";
+  if (drifted) return std::string(kInTurn) + ", as more time does not help a machine that drifts";
+  if (precision.Seconds <= 0 || !precision.ReachedPercent || *precision.GoalPercent <= 0) {
+    return "allow more time (--max-time)";
+  }
+  const double ratio = *precision.ReachedPercent / *precision.GoalPercent;
+  const double seconds = std::ceil(precision.Seconds * ratio * ratio / 10) * 10;
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "allow more time (about %.0f s at this variation: --max-time %.0f)", seconds,
+                seconds);
+  return text;
+}
+
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
@@ -128,12 +152,18 @@ std::string NoiseWarning(const TNoise& noise, const TPrecision& precision) {
   }
   std::vector<std::string> remedies;
   MachineCauses(noise, seen, remedies);
-  if (limited) {
-    remedies.emplace_back(precision.GoalPercent
-                              ? "allow more time (--max-time)"
-                              : "measure more runs (--runs) or to a precision (--precision)");
+  // Nothing else ran: the machine's own speed varied, which no quieting
+  // of this machine mends.
+  const bool ownNoise = remedies.empty() && noise.OthersPercent.has_value();
+  if (ownNoise) {
+    seen.push_back("while other processes took only " + Percent(*noise.OthersPercent) +
+                   " of the CPU time");
   }
-  if (remedies.empty()) remedies.emplace_back("take the series on a quieter machine");
+  if (limited) {
+    remedies.push_back(MoreMeasuring(precision, drifted));
+  } else if (remedies.empty()) {
+    remedies.emplace_back(ownNoise ? kInTurn : "take the series on a quieter machine");
+  }
   std::string line = "noise limits the precision";
   if (precision.ReachedPercent) {
     line += " (±" + Percent(*precision.ReachedPercent);

@@ -32,7 +32,9 @@ TNoise NoiseOf(const TSystemSample& before, const TSystemSample& after, int serv
 // One line when the noise limits the precision: the goal was not reached,
 // the times varied by more than kNoisyVariationPercent, or the halves'
 // medians differ by more than twice the precision reached; it names what
-// was seen and what the user can do. Empty otherwise.
+// was seen and what the user can do: how much more time the goal would take
+// at this variation, or, when the machine drifted, several series a side
+// taken in turn, since more time cannot cancel a drift. Empty otherwise.
 std::string NoiseWarning(const TNoise& noise, const TPrecision& precision);
 
 // The machine's own checks, without a series (kolmira-bench system): one

@@ -84,6 +84,8 @@ RULES = [
     ("perf/startup/", {"X11"}),
     # compare at large run counts: its own code on generated files.
     ("perf/compare-scale/", {"app"}),
+    # Shared by the perf programs: a private Xvfb, and a command run and
+    # timed from outside.
     ("perf/common/", {"X11"}),
     # The environment the synthetic series of the store programs claim.
     ("perf/synthetic/", {"app"}),

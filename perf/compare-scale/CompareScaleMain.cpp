@@ -14,7 +14,6 @@
 // the command (what 219 MiB at 100,000 runs a side used to be).
 // Usage: kolmira-compare-scale [RUNS...], each a count of runs from 2 to
 // 1,000,000; anything else is refused with exit 2.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +34,7 @@
 #include "app/runner/compare/ResultFile.h"
 #include "app/runner/compare/Svg.h"
 #include "app/runner/compare/TextReport.h"
+#include "common/Command.h"
 
 namespace {
 
@@ -72,28 +72,8 @@ std::string ResultText(std::size_t n, double levelMs, std::uint64_t seed) {
   return document.dump();
 }
 
-struct TOutside {
-  double Seconds = 0;
-  long PeakKiB = 0;
-  int Status = -1;
-};
-
-TOutside RunCommand(const std::vector<std::string>& args) {
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  return {Seconds(start), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+using Perf::RunCommand;
+using Perf::TOutside;
 
 // Runs `work` in a child that exits after it, so that what it allocates
 // never stays in this process; false when the child failed.

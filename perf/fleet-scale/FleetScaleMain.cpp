@@ -18,7 +18,6 @@
 //   kolmira-fleet-scale [--dir DIR] [--machines N] [--series N] [--runs N]
 //                       [--repeat N] [--no-postgres] [--no-sqlite] [--bench PATH]
 #include <libpq-fe.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +41,7 @@
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
+#include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"
 
 namespace {
@@ -350,29 +350,8 @@ void FillPostgres(const std::string& conninfo, const TFiller& filler) {
   pg.Exec("VACUUM ANALYZE runs");
 }
 
-struct TOutside {
-  double Seconds = 0;
-  long PeakKiB = 0;
-  int Status = -1;
-};
-
-TOutside RunCommand(const std::vector<std::string>& args) {
-  std::fflush(stdout);
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  return {Seconds(start), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+using Perf::RunCommand;
+using Perf::TOutside;
 
 void PrintFigure(const std::string& store, const std::string& what, std::vector<TOutside> runs,
                  const char* goal) {

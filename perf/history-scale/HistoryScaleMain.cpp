@@ -28,6 +28,7 @@
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
+#include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"
 
 namespace {
@@ -65,29 +66,8 @@ nlohmann::json Series(std::size_t runs, int machine, long minute, std::mt19937_6
   return nlohmann::json::parse(out.str());
 }
 
-struct TOutside {
-  double Seconds = 0;
-  long PeakKiB = 0;
-  int Status = -1;
-};
-
-TOutside RunCommand(const std::vector<std::string>& args) {
-  std::fflush(stdout);
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  return {Seconds(start), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+using Perf::RunCommand;
+using Perf::TOutside;
 
 void Print(const char* what, const TOutside& outside, const char* goal) {
   std::printf("%-44s %9.1f ms  peak %6.1f MB  exit %d  (goal %s)\n", what, outside.Seconds * 1000,

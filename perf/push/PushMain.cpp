@@ -7,8 +7,6 @@
 //     shared ones, and whether every series ends up on the server once.
 // The server is one of its own (tests/pg/private-postgres.sh), stopped
 // and removed after.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
+#include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"
 
 namespace {
@@ -70,27 +69,7 @@ std::string Add(const std::string& store, int runs, int n) {
   return local.Append({.Result = Result(runs, n), .Label = "push figures", .CommandLine = {}}).Uuid;
 }
 
-pid_t Start(const std::vector<std::string>& args) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-int Finish(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+int Run(const std::vector<std::string>& args) { return Perf::RunCommand(args).Status; }
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -169,10 +148,11 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   std::vector<pid_t> children;
   for (const std::string& store : stores) {
-    children.push_back(Start({bench, "history", "push", "--to", target, "--history", store}));
+    children.push_back(
+        Perf::StartCommand({bench, "history", "push", "--to", target, "--history", store}));
   }
   int failed = 0;
-  for (const pid_t child : children) failed += Finish(child) != 0 ? 1 : 0;
+  for (const pid_t child : children) failed += Perf::FinishCommand(child) != 0 ? 1 : 0;
   const double all = MsSince(start);
   std::printf(
       "%d pushers at once, %d series of %d runs each (%d shared): %.1f ms for all, "

@@ -1,7 +1,9 @@
 #include "PgServer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 namespace PgTest {
 
@@ -47,8 +50,7 @@ TOwnServer* g_ownServer = [] {
 
 std::string StartOwnServer() {
   const std::string dir = "/tmp/kolmira-pg-own-" + std::to_string(getpid());
-  const std::string command = std::string(KOLMIRA_PRIVATE_POSTGRES) + " start " + dir;
-  if (std::system(command.c_str()) != 0) return {};
+  if (!StartTiedServer(dir)) return {};
   g_ownServer->Dir = dir;
   return dir;
 }
@@ -79,6 +81,26 @@ std::string Run(const std::string& database, const std::string& sql) {
 }
 
 }  // namespace
+
+bool StartTiedServer(const std::string& dir) {
+  const std::string lock = dir + ".lock";
+  // Held, on purpose, until the process exits: its release is what the
+  // watcher waits for. Close-on-exec, so that no child (the script, the
+  // server) holds it on our behalf. Taken once per path: a second open
+  // file's flock would wait for this process's own first one.
+  static std::set<std::string> held;
+  if (!held.contains(lock)) {
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+      ADD_FAILURE() << "cannot lock " << lock;
+      return false;
+    }
+    held.insert(lock);
+  }
+  const std::string command =
+      std::string(KOLMIRA_PRIVATE_POSTGRES) + " start " + dir + " " + lock + " >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
 
 const TServer& Server() {
   static const TServer server = [] {

@@ -17,6 +17,13 @@ struct TServer {
 // Fails the test (and returns none) when no server can be had.
 const TServer& Server();
 
+// Starts a server of this process's own in `dir` (private-postgres.sh
+// start), tied to this process: the script's watcher stops it once this
+// process exits, however it exits, so a test killed by a timeout leaves no
+// server running. The caller still stops it when done. False when it did
+// not start.
+bool StartTiedServer(const std::string& dir);
+
 // `text` percent-encoded for a part of a URI.
 std::string UriPart(const std::string& text);
 

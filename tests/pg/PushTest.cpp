@@ -156,7 +156,7 @@ TEST_F(Push, SixteenPushersAtOnceLeaveEachSeriesOnce) {
 class OwnServer {
  public:
   OwnServer() : Dir_("/tmp/kolmira-pg-push-" + std::to_string(getpid())) {
-    Script("start");
+    EXPECT_TRUE(PgTest::StartTiedServer(Dir_));
     Password_ = testx::ReadFile(Dir_ + "/password");
     while (!Password_.empty() && Password_.back() == '\n') Password_.pop_back();
   }

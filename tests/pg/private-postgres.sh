@@ -12,15 +12,23 @@
 # DIR/password (readable by the caller only), and every connection, local
 # ones included, must give it (scram-sha-256), so a test of a wrong
 # password meets a real check.
+#
+# `start DIR LOCK` ties the server to the caller's life: the caller holds an
+# exclusive flock(2) on the file LOCK before it starts the server and until
+# it exits, and a watcher started here waits for that lock, then stops the
+# server and removes DIR and LOCK. So a test killed by a timeout, which
+# never reaches its own stop, leaves no server running.
 set -euo pipefail
 
 usage() {
-  echo "usage: private-postgres.sh start|stop|crash|restart DIR" >&2
+  echo "usage: private-postgres.sh start DIR [LOCK] | stop|crash|restart DIR" >&2
   exit 2
 }
-(($# == 2)) || usage
+[[ $# == 2 || ($# == 3 && ($1 == start || $1 == watch)) ]] || usage
 action="$1"
 dir="$2"
+lock="${3:-}"
+self="$(realpath "${BASH_SOURCE[0]}")"
 bin="$(pg_config --bindir 2>/dev/null || true)"
 [[ -x "$bin/initdb" ]] || bin=/usr/lib/postgresql/15/bin
 owner=kolmira-pg
@@ -72,7 +80,20 @@ CONF
     cat "$dir/data/server.log" >&2 || true
     exit 1
   fi
+  if [[ -n "$lock" ]]; then
+    # Its own session, so that a signal to the caller's process group does
+    # not reach it; no descriptor of the caller's, so that it holds nothing
+    # the caller's exit should release.
+    setsid "$self" watch "$dir" "$lock" </dev/null >/dev/null 2>&1 &
+  fi
   echo "private-postgres: running on host=$dir user=kolmira (password in $dir/password)"
+}
+
+# Waits until nobody holds LOCK, then stops the server.
+watch() {
+  flock "$lock" true
+  stop
+  rm -f "$lock"
 }
 
 stop() {
@@ -86,6 +107,7 @@ stop() {
 case "$action" in
   start) start ;;
   stop) stop ;;
+  watch) watch ;;
   crash) as_owner "$bin/pg_ctl" --pgdata="$dir/data" --mode=immediate --wait stop >/dev/null ;;
   restart)
     as_owner "$bin/pg_ctl" --pgdata="$dir/data" --log="$dir/data/server.log" --wait \

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A server started tied to a holder (private-postgres.sh start DIR LOCK)
+# outlives neither the holder's SIGKILL nor its normal exit: the watcher
+# stops it and removes DIR and LOCK. A timed-out test is killed so, and must
+# leave no server behind.
+set -euo pipefail
+script="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/private-postgres.sh"
+base="/tmp/kolmira-pg-tied-$$"
+failed=0
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+gone() { [[ ! -e "$1" && ! -e "$1.lock" ]] && ! pgrep -f "postgres -D $1/data" >/dev/null; }
+
+for ending in kill exit; do
+  dir="$base-$ending"
+  # The holder takes the lock on descriptor 9, which the script must not
+  # inherit (9>&-), as a test process's lock is close-on-exec.
+  (
+    exec 9>"$dir.lock"
+    flock 9
+    "$script" start "$dir" "$dir.lock" 9>&- >/dev/null
+    touch "$dir/started"
+    [[ "$ending" == exit ]] || exec sleep 600
+  ) &
+  holder=$!
+  if ! wait_for 60 test -e "$dir/started"; then
+    echo "FAIL ($ending): the server did not start"
+    failed=1
+    kill -9 "$holder" 2>/dev/null || true
+    continue
+  fi
+  if [[ "$ending" == kill ]]; then
+    pgrep -f "postgres -D $dir/data" >/dev/null || { echo "FAIL (kill): no server ran"; failed=1; }
+    kill -9 "$holder"
+  fi
+  wait "$holder" 2>/dev/null || true
+  if wait_for 60 gone "$dir"; then
+    echo "ok ($ending): the server stopped, $dir and its lock removed"
+  else
+    echo "FAIL ($ending): the server outlived its holder"
+    failed=1
+    "$script" stop "$dir" || true
+    rm -f "$dir.lock"
+  fi
+done
+exit "$failed"

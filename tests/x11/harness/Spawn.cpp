@@ -58,8 +58,9 @@ int ShellStatus(int status) {
   const char* out = options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath.c_str();
   const char* err = options.stderrPath.empty() ? "/dev/null" : options.stderrPath.c_str();
   const int in = open("/dev/null", O_RDONLY);
-  const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const bool share = options.shareOutput;
+  const int o = share ? 1 : open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int e = share ? 2 : open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) {
     const int code = errno;
     (void)!write(errorFd, &code, sizeof code);

@@ -20,6 +20,10 @@ struct SpawnOptions {
   // Files that receive the child's output (truncated); empty: /dev/null.
   std::string stdoutPath;
   std::string stderrPath;
+  // The child writes to this process's own stdout and stderr instead (the
+  // paths are not used): reopening /dev/stdout would truncate a file the
+  // caller's shell redirected it to, under what was already written.
+  bool shareOutput = false;
   // A descriptor the child inherits even if it is close-on-exec in the
   // parent; every other descriptor above stderr is closed. -1: none.
   int inheritFd = -1;

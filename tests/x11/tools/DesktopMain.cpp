@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
     testx::SpawnOptions command;
     command.argv.assign(args.begin() + static_cast<long>(i) + 1, args.end());
     command.environment = {"DISPLAY=" + server.Display()};
-    command.stdoutPath = "/dev/stdout";
-    command.stderrPath = "/dev/stderr";
+    command.shareOutput = true;
     const pid_t child = testx::Spawn(command);
     std::optional<int> status;
     while (!status) status = testx::WaitForExit(child, std::chrono::hours(1));

@@ -141,13 +141,25 @@ TEST(HistoryStore, FindsASeriesByIdUuidOrPlaceFromTheNewest) {
   const std::string u2 = "abcd2222-0000-4000-8000-000000000002";
   store.Append({.Result = FullResult("2026-12-01T00:00:00Z"), .Uuid = u1});
   store.Append({.Result = FullResult("2026-12-02T00:00:00Z"), .Uuid = u2});
-  for (const auto& [selector, id] : std::vector<std::pair<std::string, std::int64_t>>{
-           {"1", 1}, {"latest", 2}, {"latest~1", 1}, {u2, 2}, {"abcd1", 1}, {"ABCD2222", 2}}) {
+  // A UUID that starts with digits only: they are an id first, and its
+  // start when no series has that id.
+  store.Append({.Result = FullResult("2026-11-30T00:00:00Z"),
+                .Uuid = "00031234-0000-4000-8000-000000000003"});
+  for (const auto& [selector, id] :
+       std::vector<std::pair<std::string, std::int64_t>>{{"1", 1},
+                                                         {"latest", 2},
+                                                         {"latest~1", 1},
+                                                         {u2, 2},
+                                                         {"abcd1", 1},
+                                                         {"ABCD2222", 2},
+                                                         {"3", 3},
+                                                         {"00031234", 3}}) {
     EXPECT_EQ(store.Find(selector).Id, id) << selector;
   }
   for (const auto& [selector, message] : std::vector<std::pair<std::string, std::string>>{
-           {"3", "has no series \"3\""},
-           {"latest~2", "has no series \"latest~2\""},
+           {"4", "has no series \"4\""},
+           {"1234", "has no series \"1234\""},
+           {"latest~3", "has no series \"latest~3\""},
            {"latest~x", "latest~N takes a whole number"},
            {"abcd", "more than one series whose UUID starts \"abcd\""},
            {"no such", "give an id, a UUID or its first digits"}}) {

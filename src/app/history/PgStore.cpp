@@ -314,30 +314,40 @@ std::vector<TStoredSeries> TPgStore::NewestScored(const TFilter& filter, std::in
 TStoredSeries TPgStore::Find(const std::string& selector) {
   return Guard([&] {
     const TSelector parsed = ParseSelector(selector);
-    std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series ";
-    Pq::TParam param = Pq::Param(parsed.Number);
-    switch (parsed.Kind) {
-      case TSelector::TKind::Id:
-        sql += "WHERE id = $1::bigint";
-        break;
-      case TSelector::TKind::Latest:
-        sql += "ORDER BY time_utc DESC, id DESC LIMIT 1 OFFSET $1::bigint";
-        break;
-      case TSelector::TKind::UuidStart:
-        // Every character of a UUID sorts before 'g': the range is the
-        // UUIDs that start so, read from the unique index.
-        sql += "WHERE uuid >= $1::text AND uuid < $1::text || 'g' ORDER BY uuid LIMIT 2";
-        param = Pq::Param(parsed.UuidStart);
-        break;
+    std::optional<TStoredSeries> found = FindOne(parsed, selector);
+    if (!found && !parsed.UuidStart.empty() && parsed.Kind == TSelector::TKind::Id) {
+      found = FindOne(AsUuidStart(parsed), selector);
     }
-    const Pq::TResult rows = Connection_->Exec(sql, {param});
-    if (rows.Rows() == 0) throw EStoreError("has no series \"" + selector + "\"");
-    if (rows.Rows() > 1) {
-      throw EStoreError("has more than one series whose UUID starts \"" + selector +
-                        "\" (give more of it)");
-    }
-    return ReadSeries(rows, 0);
+    if (!found) throw EStoreError("has no series \"" + selector + "\"");
+    return *found;
   });
+}
+
+std::optional<TStoredSeries> TPgStore::FindOne(const TSelector& parsed,
+                                               const std::string& selector) {
+  std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series ";
+  Pq::TParam param = Pq::Param(parsed.Number);
+  switch (parsed.Kind) {
+    case TSelector::TKind::Id:
+      sql += "WHERE id = $1::bigint";
+      break;
+    case TSelector::TKind::Latest:
+      sql += "ORDER BY time_utc DESC, id DESC LIMIT 1 OFFSET $1::bigint";
+      break;
+    case TSelector::TKind::UuidStart:
+      // Every character of a UUID sorts before 'g': the range is the
+      // UUIDs that start so, read from the unique index.
+      sql += "WHERE uuid >= $1::text AND uuid < $1::text || 'g' ORDER BY uuid LIMIT 2";
+      param = Pq::Param(parsed.UuidStart);
+      break;
+  }
+  const Pq::TResult rows = Connection_->Exec(sql, {param});
+  if (rows.Rows() == 0) return std::nullopt;
+  if (rows.Rows() > 1) {
+    throw EStoreError("has more than one series whose UUID starts \"" + selector +
+                      "\" (give more of it)");
+  }
+  return ReadSeries(rows, 0);
 }
 
 std::string TPgStore::DocumentText(std::int64_t id) {

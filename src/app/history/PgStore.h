@@ -10,10 +10,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/history/PgSchema.h"
 #include "app/history/Pq.h"
+#include "app/history/SeriesRecord.h"
 #include "app/history/Store.h"
 
 namespace History {
@@ -48,6 +50,8 @@ class TPgStore final : public TStore {
   template <typename F>
   auto Guard(F&& body) -> decltype(body());
   std::string DocumentText(std::int64_t id);
+  // One reading of a selector, as TSqliteStore's.
+  std::optional<TStoredSeries> FindOne(const TSelector& parsed, const std::string& selector);
 
   // The target as given, password and all, for OpenReader's connections;
   // never shown (Name_ is what messages say).

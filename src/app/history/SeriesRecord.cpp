@@ -59,9 +59,14 @@ TSeriesRecord RecordOf(const TNewSeries& series) {
 
 TSelector ParseSelector(const std::string& selector) {
   TSelector parsed;
+  const bool uuidStart = selector.size() >= 4 && selector.size() <= 36 &&
+                         selector.find_first_not_of("0123456789abcdefABCDEF-") == std::string::npos;
   if (selector.size() <= 18 && AllDigits(selector)) {
+    // A UUID may start with digits only (one in 2^32 for eight of them):
+    // an id first, as ids are what the listings show.
     parsed.Kind = TSelector::TKind::Id;
     parsed.Number = std::stoll(selector);
+    if (uuidStart) parsed.UuidStart = selector;
   } else if (selector == "latest" || selector.rfind("latest~", 0) == 0) {
     const std::string back = selector.size() > 7 ? selector.substr(7) : "0";
     if (back.size() > 9 || !AllDigits(back)) {
@@ -69,8 +74,7 @@ TSelector ParseSelector(const std::string& selector) {
     }
     parsed.Kind = TSelector::TKind::Latest;
     parsed.Number = std::stoll(back);
-  } else if (selector.size() >= 4 && selector.size() <= 36 &&
-             selector.find_first_not_of("0123456789abcdefABCDEF-") == std::string::npos) {
+  } else if (uuidStart) {
     parsed.Kind = TSelector::TKind::UuidStart;
     parsed.UuidStart = selector;
     for (char& c : parsed.UuidStart) {

@@ -34,8 +34,15 @@ struct TSelector {
   enum class TKind { Id, Latest, UuidStart };
   TKind Kind = TKind::Id;
   std::int64_t Number = 0;  // the id, or how many before the newest
-  std::string UuidStart;    // lower case
+  // Lower case. With Kind Id, set when the digits may also start a UUID:
+  // the series to find when no series has that id.
+  std::string UuidStart;
 };
+
+// The selector `parsed` read as a UUID's start, for an id no series has.
+inline TSelector AsUuidStart(const TSelector& parsed) {
+  return {.Kind = TSelector::TKind::UuidStart, .Number = 0, .UuidStart = parsed.UuidStart};
+}
 
 // Throws EStoreError ("has no series ...") for a selector that can name no
 // series.

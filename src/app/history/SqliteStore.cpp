@@ -308,32 +308,42 @@ std::vector<TStoredSeries> TSqliteStore::List(const TFilter& filter) {
 TStoredSeries TSqliteStore::Find(const std::string& selector) {
   return Guard([&] {
     const TSelector parsed = ParseSelector(selector);
-    std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series ";
-    switch (parsed.Kind) {
-      case TSelector::TKind::Id:
-        sql += "WHERE id = ?1";
-        break;
-      case TSelector::TKind::Latest:
-        sql += "ORDER BY time_utc DESC, id DESC LIMIT 1 OFFSET ?1";
-        break;
-      case TSelector::TKind::UuidStart:
-        sql += "WHERE substr(uuid, 1, length(?1)) = ?1 LIMIT 2";
-        break;
+    std::optional<TStoredSeries> found = FindOne(parsed, selector);
+    if (!found && !parsed.UuidStart.empty() && parsed.Kind == TSelector::TKind::Id) {
+      found = FindOne(AsUuidStart(parsed), selector);
     }
-    Sql::TStatement query(*Db_, sql.c_str());
-    if (parsed.Kind == TSelector::TKind::UuidStart) {
-      query.Bind(1, parsed.UuidStart);
-    } else {
-      query.Bind(1, parsed.Number);
-    }
-    if (!query.Step()) throw EStoreError("has no series \"" + selector + "\"");
-    TStoredSeries found = ReadSeries(query);
-    if (query.Step()) {
-      throw EStoreError("has more than one series whose UUID starts \"" + selector +
-                        "\" (give more of it)");
-    }
-    return found;
+    if (!found) throw EStoreError("has no series \"" + selector + "\"");
+    return *found;
   });
+}
+
+std::optional<TStoredSeries> TSqliteStore::FindOne(const TSelector& parsed,
+                                                   const std::string& selector) {
+  std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series ";
+  switch (parsed.Kind) {
+    case TSelector::TKind::Id:
+      sql += "WHERE id = ?1";
+      break;
+    case TSelector::TKind::Latest:
+      sql += "ORDER BY time_utc DESC, id DESC LIMIT 1 OFFSET ?1";
+      break;
+    case TSelector::TKind::UuidStart:
+      sql += "WHERE substr(uuid, 1, length(?1)) = ?1 LIMIT 2";
+      break;
+  }
+  Sql::TStatement query(*Db_, sql.c_str());
+  if (parsed.Kind == TSelector::TKind::UuidStart) {
+    query.Bind(1, parsed.UuidStart);
+  } else {
+    query.Bind(1, parsed.Number);
+  }
+  if (!query.Step()) return std::nullopt;
+  TStoredSeries found = ReadSeries(query);
+  if (query.Step()) {
+    throw EStoreError("has more than one series whose UUID starts \"" + selector +
+                      "\" (give more of it)");
+  }
+  return found;
 }
 
 std::string TSqliteStore::ResultText(std::int64_t id) {

@@ -9,8 +9,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/history/SeriesRecord.h"
 #include "app/history/Sqlite.h"
 #include "app/history/Store.h"
 
@@ -52,6 +54,9 @@ class TSqliteStore final : public TStore {
   // phases, and preparing those 20,000 statements anew was a seventh of
   // its time. Each use resets it after (Sql::TResetAfter).
   Sql::TStatement& Prepared(const char* sql);
+  // One reading of a selector: none when nothing matches; throws when a
+  // UUID's start matches more than one series.
+  std::optional<TStoredSeries> FindOne(const TSelector& parsed, const std::string& selector);
 
   std::string Path_;
   std::unique_ptr<Sql::TDatabase> Db_;

@@ -6,7 +6,9 @@
 # machine has). For each of those four conditions:
 #   - A/A: S series in a row on one server (same build, same server): the
 #     coefficient of variation of the series' median times over the first
-#     30, and the share of consecutive pairs on which compare exits 5;
+#     30, the share of consecutive pairs on which compare exits 5, and,
+#     from the spread of all of them, the smallest change that K series a
+#     side would find 90 % of the time (an estimate);
 #   - power: P pairs of series back to back, one on a 16-bpp server and one
 #     on a 24-bpp server (about 10 % apart), the one going first alternating:
 #     the share on which compare (16 as the base) exits 5;
@@ -185,7 +187,7 @@ if [[ -n "$save" && -e "$perf_work/conditions.txt" ]]; then
 fi
 python3 - "${save:-$perf_work}" "$series" "$power_pairs" "$precision_series" "$has_precision" \
   "$modes" "$loads" "$sides" "${judges[@]}" <<'PY'
-import glob, json, os, statistics, subprocess, sys, tempfile
+import glob, json, math, os, statistics, subprocess, sys, tempfile
 
 work, series, pairs, precision_series, has_precision = (sys.argv[1], int(sys.argv[2]),
     int(sys.argv[3]), int(sys.argv[4]), sys.argv[5] == "1")
@@ -332,6 +334,16 @@ for mode in modes:
             cv = statistics.stdev(first) / statistics.mean(first) * 100
             print(f"  series' median time over {len(first)} series: mean {statistics.mean(first) / 1000:.2f} ms, "
                   f"CV {cv:.1f} % (range {min(first) / 1000:.2f} .. {max(first) / 1000:.2f} ms)")
+        if len(medians) > 2:
+            # What the A/A spread allows: the smallest change of the median
+            # that a one-sided test at 5 % finds in 90 % of comparisons of K
+            # series a side, (z 0.95 + z 0.90) * sd * sqrt(2 / K) on the
+            # series' log medians (an estimate from the spread, not a count).
+            sd = statistics.stdev([math.log(m) for m in medians])
+            print(f"  series' log medians over all {len(medians)}: sd {sd:.3f}; found 90 % of the time "
+                  f"from about " + ", ".join(
+                      f"{(math.exp(2.927 * sd * math.sqrt(2 / k)) - 1) * 100:.0f} % ({k} a side)"
+                      for k in (1, 3, 5, 10, 30)))
         if pairs:
             ratios = [median_us(f"{d}/d24-{i}.json") / median_us(f"{d}/d16-{i}.json")
                       for i in range(1, pairs + 1)]

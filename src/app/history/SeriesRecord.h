@@ -39,14 +39,25 @@ struct TSelector {
   std::string UuidStart;
 };
 
-// The selector `parsed` read as a UUID's start, for an id no series has.
-inline TSelector AsUuidStart(const TSelector& parsed) {
-  return {.Kind = TSelector::TKind::UuidStart, .Number = 0, .UuidStart = parsed.UuidStart};
-}
-
 // Throws EStoreError ("has no series ...") for a selector that can name no
 // series.
 TSelector ParseSelector(const std::string& selector);
+
+// A store's Find: `findOne(parsed)` reads one reading of the selector
+// (none when nothing matches; it throws when a UUID's start matches more
+// than one series). Digits alone that name no id are read again as a
+// UUID's start. Throws EStoreError ("has no series ...") when none matches.
+template <typename TFindOne>
+TStoredSeries FindSeries(const std::string& selector, const TFindOne& findOne) {
+  const TSelector parsed = ParseSelector(selector);
+  std::optional<TStoredSeries> found = findOne(parsed);
+  if (!found && parsed.Kind == TSelector::TKind::Id && !parsed.UuidStart.empty()) {
+    found = findOne(
+        TSelector{.Kind = TSelector::TKind::UuidStart, .Number = 0, .UuidStart = parsed.UuidStart});
+  }
+  if (!found) throw EStoreError("has no series \"" + selector + "\"");
+  return *found;
+}
 
 // The start of Result(id)'s text: `document` without its runs, then
 // `"runs":[`; the caller appends the runs and "]}".

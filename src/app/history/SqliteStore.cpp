@@ -307,13 +307,7 @@ std::vector<TStoredSeries> TSqliteStore::List(const TFilter& filter) {
 
 TStoredSeries TSqliteStore::Find(const std::string& selector) {
   return Guard([&] {
-    const TSelector parsed = ParseSelector(selector);
-    std::optional<TStoredSeries> found = FindOne(parsed, selector);
-    if (!found && !parsed.UuidStart.empty() && parsed.Kind == TSelector::TKind::Id) {
-      found = FindOne(AsUuidStart(parsed), selector);
-    }
-    if (!found) throw EStoreError("has no series \"" + selector + "\"");
-    return *found;
+    return FindSeries(selector, [&](const TSelector& parsed) { return FindOne(parsed, selector); });
   });
 }
 

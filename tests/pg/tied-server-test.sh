@@ -9,14 +9,7 @@ base="/tmp/kolmira-pg-tied-$$"
 failed=0
 
 # wait_for SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "$script")/../../scripts/xserver.sh"
 gone() { [[ ! -e "$1" && ! -e "$1.lock" ]] && ! pgrep -f "postgres -D $1/data" >/dev/null; }
 
 for ending in kill exit; do

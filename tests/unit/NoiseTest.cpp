@@ -158,6 +158,8 @@ TEST(Noise, OneWarningLineWhenTheNoiseLimitsThePrecision) {
   Runner::TPrecision timedOut = missed;  // 60 s at ±3.6 %: (3.6 / 2)² × 60 s = 194.4 s
   timedOut.Seconds = 60;
   timedOut.ReachedPercent = 3.6;
+  Runner::TPrecision farOff = timedOut;  // ±0.001 %: years at this variation
+  farOff.GoalPercent = 0.001;
   Runner::TNoise unknownOthers = drifting;
   unknownOthers.OthersPercent.reset();
 
@@ -187,6 +189,10 @@ TEST(Noise, OneWarningLineWhenTheNoiseLimitsThePrecision) {
        timedOut,
        {"(±3.6 %, goal ±2.0 %)",
         "allow more time (about 200 s at this variation: --max-time 200)"}},
+      {"missed by far: no figure past an hour",
+       quiet,
+       farOff,
+       {"allow more time (--max-time), though at this variation the goal would take over an hour"}},
       {"missed and drifting: more time does not help",
        drifting,
        timedOut,

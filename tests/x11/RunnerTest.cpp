@@ -308,8 +308,12 @@ TEST_F(RunnerTest, APrecisionEndsTheSeriesOrTheTimeDoes) {
   EXPECT_GE(precision.at("seconds").get<double>(), 1);
   EXPECT_GE(precision.at("runs").get<int>(), 20);
   EXPECT_LT(precision.at("seconds").get<double>(), seconds);
+  // The remedy for a series that stopped on time: more time, or, when its
+  // runs drifted, series taken in turn.
   const std::string warning = onTime.at("noise").at("warning");
-  EXPECT_TRUE(Contains(warning, "allow more time (--max-time)")) << warning;
+  EXPECT_TRUE(Contains(warning, "allow more time (--max-time)") ||
+              Contains(warning, "compare several series a side, taken in turn"))
+      << warning;
 }
 
 TEST_F(RunnerTest, JsonNamesWhatTheRunsWereMeasuredOn) {

@@ -52,6 +52,8 @@ void MachineCauses(const TNoise& noise, std::vector<std::string>& seen,
   }
 }
 
+constexpr double kLongestSuggestedSeconds = 3600;
+
 constexpr const char* kInTurn =
     "compare several series a side, taken in turn (compare A1 A2 ... -- B1 B2 ...)";
 
@@ -69,6 +71,11 @@ std::string MoreMeasuring(const TPrecision& precision, bool drifted) {
   }
   const double ratio = *precision.ReachedPercent / *precision.GoalPercent;
   const double seconds = std::ceil(precision.Seconds * ratio * ratio / 10) * 10;
+  // Past an hour the figure would only be a large number to no purpose.
+  if (seconds > kLongestSuggestedSeconds) {
+    return "allow more time (--max-time), though at this variation the goal would take over an "
+           "hour";
+  }
   char text[96];
   std::snprintf(text, sizeof text,
                 "allow more time (about %.0f s at this variation: --max-time %.0f)", seconds,

@@ -355,7 +355,14 @@ TEST_F(RunnerTest, ARunStartingUnderAnotherWindowIsNotValid) {
   auto runner =
       StartRunner(Display(), {"--precision", "0.01", "--max-time", "4", "--warmup", "0", "--json"});
   testx::XClient client(Display());
-  RunnerWindow(client, *runner);
+  const testx::Xid window = RunnerWindow(client, *runner);
+  // The runner raises its window after the map the wait above sees: a
+  // window made before that is covered by it. A run hides the button while
+  // it draws, so once it is hidden the raise is done.
+  const std::vector<testx::Xid> children = client.Children(window);
+  ASSERT_EQ(children.size(), 1U) << "the button is the window's one child";
+  ASSERT_TRUE(testx::WaitUntil([&] { return !client.Viewable(children[0]); }, kRunnerWait))
+      << runner->Stderr();
   // Over every place the tour takes the window to.
   client.CreateWindow({100, 100, 50, 50}, {255, 0, 255}, true);
   client.Sync();

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -92,7 +94,8 @@ bool StartTiedServer(const std::string& dir) {
   if (!held.contains(lock)) {
     const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || flock(fd, LOCK_EX) != 0) {
-      ADD_FAILURE() << "cannot lock " << lock;
+      ADD_FAILURE() << "cannot lock " << lock << ": " << std::strerror(errno);
+      if (fd >= 0) close(fd);
       return false;
     }
     held.insert(lock);

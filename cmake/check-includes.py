@@ -87,8 +87,9 @@ RULES = [
     # Shared by the perf programs: a private Xvfb, and a command run and
     # timed from outside.
     ("perf/common/", {"X11"}),
-    # The environment the synthetic series of the store programs claim.
-    ("perf/synthetic/", {"app"}),
+    # The synthetic series of the store programs: the result model, and the
+    # score's arithmetic for their runs.
+    ("perf/synthetic/", {"app", "program"}),
     # The tour's cost per move: the X11 backend driven directly, as the X11
     # tests do, and Xlib to read the frame back.
     ("perf/moves/", {"system", "x11", "X11"}),

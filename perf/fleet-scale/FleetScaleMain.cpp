@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,9 +39,9 @@
 #include "app/history/Sqlite.h"
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
-#include "bench/Score.h"
 #include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"
+#include "synthetic/SyntheticSeries.h"
 
 namespace {
 
@@ -71,22 +70,13 @@ std::string TimeAt(long minute) {
 // A valid series of `runs` runs (2 % noise) on machine `machine`: each label
 // is up to 2 % faster or slower than the first.
 json Series(std::size_t runs, int machine, int label, long minute, std::mt19937_64& random) {
-  Model::TSeries series;
-  series.Version = "1.0.0";
-  series.Display = ":1";
-  series.WarmupRuns = 2;
-  series.ValidityChecked = true;
+  Model::TSeries series = Perf::SyntheticSeries();
   const double level = 40000 * (1 + 0.01 * double(label % 3 - 1)) * (1 + 0.001 * machine);
   std::normal_distribution<double> noise(level, level * 0.02);
   std::vector<double> us;
   for (std::size_t i = 0; i < runs; ++i) {
-    Model::TRunRecord run;
-    run.ElapsedUs = static_cast<std::int64_t>(noise(random));
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    series.Runs.push_back(run);
-    us.push_back(double(run.ElapsedUs));
+    series.Runs.push_back(Perf::SyntheticRun(static_cast<std::int64_t>(noise(random))));
+    us.push_back(double(series.Runs.back().ElapsedUs));
   }
   std::sort(us.begin(), us.end());
   Model::TPrecision& precision = series.Precision.emplace();
@@ -95,9 +85,7 @@ json Series(std::size_t runs, int machine, int label, long minute, std::mt19937_
   precision.MedianUs = us[us.size() / 2];
   precision.IntervalUs = Model::TInterval{us[us.size() * 45 / 100], us[us.size() * 55 / 100]};
   series.Environment = Perf::SyntheticEnvironment(Cpu(machine), 8, TimeAt(minute));
-  std::ostringstream out;
-  Model::PrintJson(out, series);
-  return json::parse(out.str());
+  return Perf::SyntheticJson(series);
 }
 
 // COPY's text format: a backslash, tab, newline or carriage return in a

@@ -27,9 +27,9 @@
 
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
-#include "bench/Score.h"
 #include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"
+#include "synthetic/SyntheticSeries.h"
 
 namespace {
 
@@ -42,28 +42,17 @@ double Seconds(Clock::time_point start) {
 // A valid series of `runs` runs near 40 ms (2 % noise) on machine `machine`,
 // `minute` minutes into 2026 (months of 28 days, under 12 of them).
 nlohmann::json Series(std::size_t runs, int machine, long minute, std::mt19937_64& random) {
-  Model::TSeries series;
-  series.Version = "1.0.0";
-  series.Display = ":1";
-  series.WarmupRuns = 2;
-  series.ValidityChecked = true;
+  Model::TSeries series = Perf::SyntheticSeries();
   std::normal_distribution<double> noise(40000, 800);
   for (std::size_t i = 0; i < runs; ++i) {
-    Model::TRunRecord run;
-    run.ElapsedUs = static_cast<std::int64_t>(noise(random));
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    series.Runs.push_back(run);
+    series.Runs.push_back(Perf::SyntheticRun(static_cast<std::int64_t>(noise(random))));
   }
   char time[96];
   std::snprintf(time, sizeof time, "2026-%02ld-%02ldT%02ld:%02ld:00Z", 1 + minute / (28 * 1440),
                 1 + minute / 1440 % 28, minute / 60 % 24, minute % 60);
   series.Environment =
       Perf::SyntheticEnvironment("CPU model " + std::to_string(machine), 8, std::string(time));
-  std::ostringstream out;
-  Model::PrintJson(out, series);
-  return nlohmann::json::parse(out.str());
+  return Perf::SyntheticJson(series);
 }
 
 using Perf::RunCommand;

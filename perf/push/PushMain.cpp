@@ -18,15 +18,14 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/history/SqliteStore.h"
 #include "app/result/SeriesJson.h"
-#include "bench/Score.h"
 #include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"
+#include "synthetic/SyntheticSeries.h"
 
 namespace {
 
@@ -46,22 +45,12 @@ std::string TimeOf(int n) {
 
 // A series of `runs` runs whose runs started at TimeOf(n).
 json Result(int runs, int n) {
-  Model::TSeries series;
-  series.Version = "1.0.0";
-  series.Display = ":1";
-  series.ValidityChecked = true;
+  Model::TSeries series = Perf::SyntheticSeries();
   for (int i = 0; i < runs; ++i) {
-    Model::TRunRecord run;
-    run.ElapsedUs = 40000 + (i * 7919 + n) % 800;
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    series.Runs.push_back(run);
+    series.Runs.push_back(Perf::SyntheticRun(40000 + (i * 7919 + n) % 800));
   }
   series.Environment = Perf::SyntheticEnvironment("CPU", 8, TimeOf(n));
-  std::ostringstream out;
-  Model::PrintJson(out, series);
-  return json::parse(out.str());
+  return Perf::SyntheticJson(series);
 }
 
 std::string Add(const std::string& store, int runs, int n) {

@@ -16,14 +16,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/history/OpenStore.h"
 #include "app/result/SeriesJson.h"
-#include "bench/Score.h"
 #include "synthetic/SyntheticEnvironment.h"
+#include "synthetic/SyntheticSeries.h"
 
 namespace {
 
@@ -35,26 +34,15 @@ double Ms(Clock::time_point start, Clock::time_point end) {
 
 // A series of `runs` runs near 40 ms, the `index`-th minute of a day.
 nlohmann::json Series(std::size_t runs, int index, std::mt19937_64& random) {
-  Model::TSeries series;
-  series.Version = "1.0.0";
-  series.Display = ":1";
-  series.WarmupRuns = 2;
-  series.ValidityChecked = true;
+  Model::TSeries series = Perf::SyntheticSeries();
   std::normal_distribution<double> noise(40000, 800);
   for (std::size_t i = 0; i < runs; ++i) {
-    Model::TRunRecord run;
-    run.ElapsedUs = static_cast<std::int64_t>(noise(random));
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    series.Runs.push_back(run);
+    series.Runs.push_back(Perf::SyntheticRun(static_cast<std::int64_t>(noise(random))));
   }
   char time[32];
   std::snprintf(time, sizeof time, "2026-12-19T%02d:%02d:00Z", index / 60 % 24, index % 60);
   series.Environment = Perf::SyntheticEnvironment("AMD EPYC", 16, time);
-  std::ostringstream json;
-  Model::PrintJson(json, series);
-  return nlohmann::json::parse(json.str());
+  return Perf::SyntheticJson(series);
 }
 
 void Print(const char* what, std::vector<double> ms) {

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <regex>
 #include <set>
 
@@ -35,22 +34,7 @@ json Series(int hour, double us, std::uint32_t seed, const std::string& cpu = "A
             std::size_t runs = 12) {
   char time[32];
   std::snprintf(time, sizeof time, "2026-12-%02dT%02d:00:00Z", 1 + hour / 24, hour % 24);
-  Model::TSeries report = HistoryTest::FullReport(time);
-  report.Precision.reset();
-  report.InvalidReasons.clear();
-  report.Environment->CpuModel = cpu;
-  std::mt19937 generator(seed);
-  std::normal_distribution<double> noise(1.0, 0.02);
-  report.Runs.clear();
-  for (std::size_t i = 0; i < runs; ++i) {
-    Model::TRunRecord run;
-    run.ElapsedUs = static_cast<std::int64_t>(us * noise(generator));
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    report.Runs.push_back(run);
-  }
-  json result = HistoryTest::ResultOf(report);
+  json result = HistoryTest::ResultOf(HistoryTest::NoisyReport(time, us, seed, runs, cpu));
   char uuid[40];
   std::snprintf(uuid, sizeof uuid, "a%07x-0000-4000-8000-%012x", seed, seed * 7919U);
   result["id"] = uuid;

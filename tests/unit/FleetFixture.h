@@ -15,7 +15,6 @@
 
 #include "HistoryFixture.h"
 #include "app/history/Store.h"
-#include "bench/Score.h"
 
 namespace HistoryTest {
 
@@ -27,12 +26,8 @@ inline nlohmann::json FleetSeries(const std::string& cpu, double ms, int n, bool
   report.ValidityChecked = true;
   constexpr double kScatter[] = {0, 0.003, -0.002, 0.001, -0.003};
   for (int r = 0; r < 5; ++r) {
-    Model::TRunRecord run;
-    run.ElapsedUs = std::llround(ms * 1000 * (1 + kScatter[(r + n) % 5] + 0.0004 * (n % 3)));
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    report.Runs.push_back(run);
+    report.Runs.push_back(
+        RunOf(std::llround(ms * 1000 * (1 + kScatter[(r + n) % 5] + 0.0004 * (n % 3)))));
   }
   if (!valid) report.InvalidReasons = {"the window was covered"};
   char time[32];

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <regex>
 
 #include "HistoryFixture.h"
@@ -29,22 +28,8 @@ json Series(int day, double us, std::uint32_t seed, std::size_t runs = 40,
             const std::string& cpu = "AMD EPYC", bool valid = true) {
   char time[32];
   std::snprintf(time, sizeof time, "2026-12-%02dT%02d:00:00Z", 1 + day / 24, day % 24);
-  Model::TSeries report = HistoryTest::FullReport(time);
-  report.Precision.reset();
-  report.InvalidReasons.clear();
+  Model::TSeries report = HistoryTest::NoisyReport(time, us, seed, runs, cpu);
   if (!valid) report.InvalidReasons = {"the window was covered"};
-  report.Environment->CpuModel = cpu;
-  std::mt19937 generator(seed);
-  std::normal_distribution<double> noise(1.0, 0.02);
-  report.Runs.clear();
-  for (std::size_t i = 0; i < runs; ++i) {
-    Model::TRunRecord run;
-    run.ElapsedUs = static_cast<std::int64_t>(us * noise(generator));
-    run.ElapsedTicks = static_cast<std::uint32_t>(run.ElapsedUs / 1000);
-    run.Score = Bench::ScoreFor(run.ElapsedTicks);
-    for (auto& phase : run.Phases) phase.Us = run.ElapsedUs / 6;
-    report.Runs.push_back(run);
-  }
   return HistoryTest::ResultOf(report);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,34 @@ inline Model::TSeries FullReport(const std::string& time = "2026-12-18T17:40:00Z
   noise.VariationPercent = 4.5;
   noise.TrendPercent = -1.25;
   noise.Warning = "noise limits the precision (...)";
+  return report;
+}
+
+// A run of `us` microseconds as the runner would record it: the tick's
+// whole milliseconds, the score they give, and six equal phases.
+inline Model::TRunRecord RunOf(std::int64_t us) {
+  Model::TRunRecord run;
+  run.ElapsedUs = us;
+  run.ElapsedTicks = static_cast<std::uint32_t>(us / 1000);
+  run.Score = Bench::ScoreFor(run.ElapsedTicks);
+  for (auto& phase : run.Phases) phase.Us = us / 6;
+  return run;
+}
+
+// FullReport at `time` with `runs` valid runs near `us` microseconds each
+// (2 % noise from `seed`), on the machine of `cpu`, without a precision.
+inline Model::TSeries NoisyReport(const std::string& time, double us, std::uint32_t seed,
+                                  std::size_t runs, const std::string& cpu) {
+  Model::TSeries report = FullReport(time);
+  report.Precision.reset();
+  report.InvalidReasons.clear();
+  report.Environment->CpuModel = cpu;
+  std::mt19937 generator(seed);
+  std::normal_distribution<double> noise(1.0, 0.02);
+  report.Runs.clear();
+  for (std::size_t i = 0; i < runs; ++i) {
+    report.Runs.push_back(RunOf(static_cast<std::int64_t>(us * noise(generator))));
+  }
   return report;
 }
 

@@ -306,7 +306,9 @@ TEST_F(HistoryRunner, AKillMidAppendLeavesAWholeStore) {
     struct stat info {};
     return stat(wal.c_str(), &info) == 0 ? info.st_size : 0;
   };
-  ASSERT_TRUE(testx::WaitUntil([&] { return walBytes() > (256 << 10); }, std::chrono::seconds(90)))
+  // The file is read and checked before anything is written: half a minute
+  // under the sanitizers on a quiet machine, more on a loaded one.
+  ASSERT_TRUE(testx::WaitUntil([&] { return walBytes() > (256 << 10); }, std::chrono::minutes(4)))
       << "the append never wrote 256 KiB: " << import.Stderr();
   import.Signal(SIGKILL);
   EXPECT_EQ(import.WaitExit(), 128 + SIGKILL);

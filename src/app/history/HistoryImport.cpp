@@ -42,7 +42,9 @@ void CheckResult(const json& result) {
   }
 }
 
-std::vector<TNewSeries> SeriesOf(const json& document, const std::optional<std::string>& label) {
+// Takes the document's results rather than copying them: an import of a
+// series of 50,000 runs held three trees of them where one will do.
+std::vector<TNewSeries> SeriesOf(json document, const std::optional<std::string>& label) {
   if (document.is_object() && document.contains("history_export")) {
     if (!document.at("history_export").is_number_integer() ||
         document.at("history_export").get<int>() > kExportVersion || !document.contains("series") ||
@@ -50,11 +52,11 @@ std::vector<TNewSeries> SeriesOf(const json& document, const std::optional<std::
       throw EBadFile("not an export this kolmira-bench reads");
     }
     std::vector<TNewSeries> list;
-    for (const json& entry : document.at("series")) {
+    for (json& entry : document.at("series")) {
       if (!entry.is_object() || !entry.contains("result")) throw EBadFile("a series has no result");
       CheckResult(entry.at("result"));
       TNewSeries series{
-          .Result = entry.at("result"), .Label = label, .CommandLine = {}, .Uuid = {}};
+          .Result = std::move(entry.at("result")), .Label = label, .CommandLine = {}, .Uuid = {}};
       if (!label && entry.contains("label") && entry.at("label").is_string()) {
         series.Label = entry.at("label").get<std::string>();
       }
@@ -72,19 +74,21 @@ std::vector<TNewSeries> SeriesOf(const json& document, const std::optional<std::
   // A result that names itself (its id and label, given when a series is
   // stored) keeps them. Where the runner stored it ("history", in what its
   // --json printed) is not part of the result.
-  TNewSeries series{.Result = document, .Label = label, .CommandLine = {}, .Uuid = {}};
-  if (const auto at = series.Result.find(Key::kHistory);
-      at != series.Result.end() && at->is_object()) {
-    series.Result.erase(at);
+  TNewSeries series{.Result = std::move(document), .Label = label, .CommandLine = {}, .Uuid = {}};
+  json& result = series.Result;
+  if (const auto at = result.find(Key::kHistory); at != result.end() && at->is_object()) {
+    result.erase(at);
   }
-  if (const auto id = document.find(Key::kId); id != document.end() && id->is_string()) {
+  if (const auto id = result.find(Key::kId); id != result.end() && id->is_string()) {
     series.Uuid = id->get<std::string>();
   }
-  if (const auto own = document.find(Key::kLabel);
-      !label && own != document.end() && own->is_string() && !own->get<std::string>().empty()) {
+  if (const auto own = result.find(Key::kLabel);
+      !label && own != result.end() && own->is_string() && !own->get<std::string>().empty()) {
     series.Label = own->get<std::string>();
   }
-  return {series};
+  std::vector<TNewSeries> list;
+  list.push_back(std::move(series));
+  return list;
 }
 
 json ReadDocument(const std::string& path) {

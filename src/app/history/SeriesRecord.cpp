@@ -51,8 +51,12 @@ TSeriesRecord RecordOf(const TNewSeries& series) {
   if (!series.CommandLine.empty()) record.CommandLine = CommandLineText(series.CommandLine);
   if (record.Summary.Valid) record.Valid = *record.Summary.Valid ? 1 : 0;
   record.InvalidReasons = JsonText(record.Summary.InvalidReasons);
-  json document = result;
-  document.erase(Key::kRuns);
+  // Every field but the runs, without copying the runs first: a series of
+  // 100,000 runs would cost a second tree of them.
+  json document = json::object();
+  for (auto field = result.begin(); field != result.end(); ++field) {
+    if (field.key() != Key::kRuns) document[field.key()] = field.value();
+  }
   record.Document = JsonText(document);
   return record;
 }

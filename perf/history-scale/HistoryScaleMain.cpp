@@ -141,5 +141,11 @@ int main(int argc, char** argv) {
         RunCommand({bench, "history", "compare", "big0", "big1", "--history", db}), "as compare");
   Print("compare of the same files",
         RunCommand({bench, "compare", dir + "/big0.json", dir + "/big1.json"}), "-");
+  // Into a store of its own each time, so that the series is stored, not
+  // found stored already.
+  const std::string imported = dir + "/import.db";
+  for (const char* ending : {"", "-wal", "-shm"}) std::filesystem::remove(imported + ending);
+  Print("history import big0.json (a new store)",
+        RunCommand({bench, "history", "import", dir + "/big0.json", "--history", imported}), "-");
   return 0;
 }

@@ -42,8 +42,8 @@ void CheckResult(const json& result) {
   }
 }
 
-// Takes the document's results rather than copying them: an import of a
-// series of 50,000 runs held three trees of them where one will do.
+// Takes the document by value and moves its results out: a file of 100,000
+// runs stays one parsed tree, where copies would hold two or three.
 std::vector<TNewSeries> SeriesOf(json document, const std::optional<std::string>& label) {
   if (document.is_object() && document.contains("history_export")) {
     if (!document.at("history_export").is_number_integer() ||

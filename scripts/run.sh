@@ -13,10 +13,8 @@
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-scripts/setup-debian.sh
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOLMIRA_WERROR=OFF
-cmake --build build --target kolmira kolmira-bench -j"$(nproc)"
+scripts/setup-debian.sh run
+scripts/build-release.sh build
 screenshot=build/kolmira-screenshot.png
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then

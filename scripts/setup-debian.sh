@@ -1,26 +1,48 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Kolmira need on Debian 12.
+# Installs the Debian 12 packages Kolmira needs, without recommends:
+#   setup-debian.sh run    building and running the benchmark (scripts/run.sh)
+#   setup-debian.sh test   that, and every tool the tests use (scripts/test.sh)
 # Safe to repeat: when every package is already there it touches nothing.
+#
+# No service is started by the install: while apt-get runs, a policy-rc.d
+# of ours (the mechanism Debian's maintainer scripts ask before they start
+# a service) refuses every start, unless the machine has one of its own.
+# The packages that would start one here are postgresql (its "main"
+# cluster; the tests run private servers of their own) and dbus (the system
+# bus, pulled in by the desktops the tests start).
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake pkg-config
-  # the formatting and clang-tidy checks in scripts/test.sh
-  clang-format clang-tidy
+usage() {
+  echo "usage: setup-debian.sh run|test" >&2
+  exit 2
+}
+(($# == 1)) || usage
+
+run_packages=(
+  # build; python3 runs the build's include check (cmake/check-includes.py)
+  build-essential cmake pkg-config python3
   libx11-dev libxft-dev libfontconfig-dev libxpm-dev libxtst-dev libxres-dev libpng-dev
-  libx11-xcb-dev libxcb1-dev
-  nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # the results history: an SQLite database, or a PostgreSQL server (libpq;
-  # the tests run a private PostgreSQL 15 of their own)
-  libsqlite3-dev libpq-dev postgresql
-  # run: the Japanese captions need a font that has katakana; Ume P Gothic
-  # has the design face's metrics, IPAPGothic is the fallback
+  libx11-xcb-dev libxcb1-dev nlohmann-json3-dev libcli11-dev
+  # the results history: an SQLite database, or a PostgreSQL server (libpq)
+  libsqlite3-dev libpq-dev
+  # the Japanese captions need a font that has katakana; Ume P Gothic has
+  # the design face's metrics, IPAPGothic is the fallback
   fonts-horai-umefont fonts-ipafont-gothic
-  # tests: the missing-glyph test runs on DejaVu Sans alone
+  # the headless run: a virtual screen, a window manager, and what run.sh
+  # finds, checks and photographs the window with
+  xvfb openbox xdotool x11-utils wmctrl imagemagick
+)
+
+test_packages=(
+  # the formatting and clang-tidy checks
+  clang-format clang-tidy
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the history's PostgreSQL tests run a private PostgreSQL 15 of their own
+  postgresql
+  # the missing-glyph test runs on DejaVu Sans alone
   fonts-dejavu-core
-  # tests and headless runs: a virtual screen, a window manager, inspection
-  xvfb openbox xdotool x11-utils wmctrl xtrace imagemagick
+  # the request stream tests
+  xtrace
   # the install test: the desktop entry and the manual pages are checked
   desktop-file-utils groff-base
   # the compare test renders its SVG
@@ -33,10 +55,13 @@ packages=(
   # the Debian package: cpack finds the programs with file and their
   # libraries' packages with dpkg-shlibdeps (dpkg-dev); its test lints it
   file dpkg-dev lintian
-  # the build's include check (cmake/check-includes.py), and the performance
-  # scripts in perf/ that read the runners' JSON
-  python3
 )
+
+case "$1" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) usage ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -60,7 +85,15 @@ if [[ "$(id -u)" -ne 0 ]]; then
   as_root=(sudo)
 fi
 
+policy=/usr/sbin/policy-rc.d
+if [[ ! -e "$policy" ]]; then
+  # Exit status 101: "action forbidden by policy".
+  "${as_root[@]}" sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+  trap '"${as_root[@]}" rm -f "$policy"' EXIT
+fi
+
 # sudo resets the environment, so the setting goes through env.
 echo "setup: installing ${missing[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends "${missing[@]}"

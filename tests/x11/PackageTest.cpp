@@ -3,24 +3,22 @@
 // with it, and it installs into /usr with apt-get, runs from there and is
 // removed again with nothing left behind.
 //
-// Installing changes the whole machine, so the build registers these tests
-// only in a tree without sanitizers (a package of a sanitizer build is not
-// one anyone installs), and the install test holds a lock that every build
-// tree on the machine shares while it installs, runs and removes.
-#include <fcntl.h>
+// The build registers these tests only in a tree without sanitizers (a
+// package of a sanitizer build is not one anyone installs). The install
+// test installs into a private view of the machine's root, never into the
+// machine itself.
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness/Program.h"
@@ -116,36 +114,6 @@ std::optional<Command> RootPrefix() {
   return std::nullopt;
 }
 
-// One installer at a time on this machine, whichever build tree runs it:
-// flock on a file every tree names, waited for within a bound.
-class MachineLock {
- public:
-  MachineLock() : fd_(open(kPath, O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {}
-  ~MachineLock() {
-    if (fd_ >= 0) close(fd_);  // releases the lock
-  }
-  MachineLock(const MachineLock&) = delete;
-  MachineLock& operator=(const MachineLock&) = delete;
-
-  bool Acquire(std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(100ms);
-    }
-    return fd_ >= 0;
-  }
-  static constexpr const char* kPath = "/tmp/kolmira-package-test.lock";
-
- private:
-  int fd_;
-};
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
 class PackageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -220,61 +188,92 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
   EXPECT_EQ(result.output, "") << "lintian's tags";
 }
 
+// The package is installed with apt-get, as a user would, but into a private
+// copy-on-write view of this machine's root (x11/tools/overlay-root.sh): the
+// real package, the real tools and the machine's own installed packages as
+// its dependencies, and nothing of the machine itself changes, whether or
+// not a kolmira package is installed on it. Each command below runs in that
+// view.
 class PackageInstallTest : public PackageTest {
  protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    view_ = testx::MakeTempDir("package-root");
+  }
   void TearDown() override {
-    // Whatever failed on the way, the package does not stay installed.
-    if (installing_) RunTool(AptGet({"purge", "kolmira"}));
+    if (view_.empty()) return;
+    Command remove = root_;
+    for (const std::string& word : {std::string("rm"), std::string("-rf"), view_}) {
+      remove.push_back(word);
+    }
+    RunTool(remove);
   }
 
-  Command AptGet(const Command& arguments) const {
-    Command argv = root_;
-    for (const char* word : {"env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-y", "-o",
-                             "DPkg::Lock::Timeout=300"}) {
-      argv.push_back(word);
-    }
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return argv;
+  // `argv` run in the view, as root.
+  Command InView(const Command& argv) const {
+    Command command = root_;
+    command.push_back(KOLMIRA_OVERLAY_ROOT);
+    command.push_back(view_ + "/root");
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
   }
-  static bool Installed() {
+  Command AptGet(const Command& arguments) const {
+    Command argv{"env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-y",
+                 "-o",  "DPkg::Lock::Timeout=300"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return InView(argv);
+  }
+  bool Installed() const {
     const Command query{"dpkg-query", "--show", "--showformat=${Status}", "kolmira"};
-    return RunTool(query).output == "install ok installed";
+    return RunTool(InView(query)).output == "install ok installed";
+  }
+  bool ExistsInView(const std::string& path) const {
+    return RunTool(InView({"test", "-e", path})).status == 0;
   }
 
   Command root_;
-  // A member, so that it is released only after TearDown's purge.
-  MachineLock lock_;
-  bool installing_ = false;
+
+ private:
+  std::string view_;
 };
 
 TEST_F(PackageInstallTest, InstallsRunsAndIsRemovedWithNothingLeftBehind) {
   const std::optional<Command> root = RootPrefix();
-  if (!root) GTEST_SKIP() << "installing into /usr needs root or sudo without a password";
+  if (!root) GTEST_SKIP() << "installing, even in a private view, needs root or sudo";
   root_ = *root;
-  ASSERT_TRUE(lock_.Acquire(600s))
-      << "another test kept " << MachineLock::kPath << " locked for 10 minutes";
-  // The package's files must be new here: this test removes them again.
-  ASSERT_FALSE(Installed()) << "kolmira is installed already; remove it first "
-                               "(apt-get remove kolmira)";
+  // A kolmira package of the machine's own is removed in the view only, so
+  // that the files below are new there.
+  if (Installed()) {
+    const Command purge = AptGet({"purge", "kolmira"});
+    const ToolResult purged = RunTool(purge);
+    ASSERT_EQ(purged.status, 0) << Describe(purge, purged);
+  }
   const std::vector<std::string> files = Files();
-  for (const std::string& file : files) ASSERT_FALSE(Exists(file)) << file << " exists already";
+  for (const std::string& file : files) {
+    ASSERT_FALSE(ExistsInView(file)) << file << " exists already";
+  }
 
-  installing_ = true;
   const Command install = AptGet({"install", Deb()});
   const ToolResult installed = RunTool(install);
   ASSERT_EQ(installed.status, 0) << Describe(install, installed);
   ASSERT_TRUE(Installed());
-  const std::string listed = RunTool({"dpkg", "--listfiles", "kolmira"}).output;
+  const std::string listed = RunTool(InView({"dpkg", "--listfiles", "kolmira"})).output;
   for (const std::string& file : files) {
     EXPECT_NE(listed.find(file + "\n"), std::string::npos) << file << " is not in dpkg's list";
-    EXPECT_TRUE(Exists(file)) << file << " is not installed";
+    EXPECT_TRUE(ExistsInView(file)) << file << " is not installed";
   }
 
   {
     testx::XServer server(false);
+    // sudo would drop the display and the history's isolation from the
+    // environment, so they are passed on by name.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const Command run = InView({"env", "DISPLAY=" + server.Display(),
+                                std::string("XDG_DATA_HOME=") + (data != nullptr ? data : ""),
+                                "/usr/bin/kolmira-bench", "--runs", "1"});
     testx::Program runner({.display = server.Display(),
-                           .arguments = {"--runs", "1"},
-                           .executable = "/usr/bin/kolmira-bench"});
+                           .arguments = Command(run.begin() + 1, run.end()),
+                           .executable = run.front()});
     EXPECT_EQ(runner.WaitExit(120s), 0) << runner.Stderr();
     EXPECT_NE(runner.Stdout().find("\nKolmira score: "), std::string::npos) << runner.Stdout();
   }
@@ -282,10 +281,13 @@ TEST_F(PackageInstallTest, InstallsRunsAndIsRemovedWithNothingLeftBehind) {
   const Command remove = AptGet({"remove", "kolmira"});
   const ToolResult removed = RunTool(remove);
   ASSERT_EQ(removed.status, 0) << Describe(remove, removed);
-  const ToolResult list = RunTool({"dpkg", "--listfiles", "kolmira"});
+  const ToolResult list = RunTool(InView({"dpkg", "--listfiles", "kolmira"}));
   EXPECT_NE(list.status, 0) << "dpkg still lists files:\n" << list.output;
-  for (const std::string& file : files) EXPECT_FALSE(Exists(file)) << file << " is left behind";
-  EXPECT_FALSE(Exists("/usr/share/doc/kolmira")) << "the package's own directory is left behind";
+  for (const std::string& file : files) {
+    EXPECT_FALSE(ExistsInView(file)) << file << " is left behind";
+  }
+  EXPECT_FALSE(ExistsInView("/usr/share/doc/kolmira"))
+      << "the package's own directory is left behind";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // `cmake --install` into a fresh prefix: the programs, the desktop entry,
 // the icon and the manual pages land where desktops and man look for them,
-// each in a form its readers accept, and the installed runner runs.
+// each in a form its readers accept, and the installed runner runs. Run on
+// this build tree, and (ReleaseTree.InstallsWhole) on the tree
+// scripts/run.sh builds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,8 +46,7 @@ class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefix_ = testx::MakeTempDir("install");
-    install_ =
-        RunTool({KOLMIRA_CMAKE_COMMAND, "--install", KOLMIRA_BUILD_DIR, "--prefix", prefix_});
+    install_ = RunTool({KOLMIRA_CMAKE_COMMAND, "--install", Tree(), "--prefix", prefix_});
   }
   static void TearDownTestSuite() { testx::RemoveTempDir(prefix_); }
   void SetUp() override {
@@ -52,6 +54,12 @@ class InstallTest : public ::testing::Test {
   }
 
   static std::string Installed(const std::string& path) { return prefix_ + "/" + path; }
+  // This build tree, or the one KOLMIRA_INSTALL_TREE names (the tree
+  // scripts/run.sh builds, made by a ctest fixture).
+  static std::string Tree() {
+    const char* tree = std::getenv("KOLMIRA_INSTALL_TREE");
+    return tree != nullptr && *tree != '\0' ? tree : KOLMIRA_BUILD_DIR;
+  }
 
  private:
   static inline std::string prefix_;

@@ -34,8 +34,8 @@ run_packages=(
 )
 
 test_packages=(
-  # the formatting and clang-tidy checks
-  clang-format clang-tidy
+  # the formatting and clang-tidy checks (git lists the files to format)
+  clang-format clang-tidy git
   libgtest-dev libgmock-dev libbenchmark-dev
   # the history's PostgreSQL tests run a private PostgreSQL 15 of their own
   postgresql

@@ -14,22 +14,26 @@ gone() { [[ ! -e "$1" && ! -e "$1.lock" ]] && ! pgrep -f "postgres -D $1/data" >
 
 for ending in kill exit; do
   dir="$base-$ending"
+  # Outside DIR: in the exit case the watcher may remove DIR before the
+  # marker is seen.
+  started="$dir.started"
   # The holder takes the lock on descriptor 9, which the script must not
   # inherit (9>&-), as a test process's lock is close-on-exec.
   (
     exec 9>"$dir.lock"
     flock 9
     "$script" start "$dir" "$dir.lock" 9>&- >/dev/null
-    touch "$dir/started"
+    touch "$started"
     [[ "$ending" == exit ]] || exec sleep 600
   ) &
   holder=$!
-  if ! wait_for 60 test -e "$dir/started"; then
+  if ! wait_for 60 test -e "$started"; then
     echo "FAIL ($ending): the server did not start"
     failed=1
     kill -9 "$holder" 2>/dev/null || true
     continue
   fi
+  rm -f "$started"
   if [[ "$ending" == kill ]]; then
     pgrep -f "postgres -D $dir/data" >/dev/null || { echo "FAIL (kill): no server ran"; failed=1; }
     kill -9 "$holder"

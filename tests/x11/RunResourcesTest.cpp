@@ -32,7 +32,11 @@ class RunResourcesTest : public RunFixture {
   }
 };
 
-TEST_F(RunResourcesTest, FiftyMoreRunsHoldNoMoreResourcesThanTheFirst) {
+// A resource each run leaves behind shows after one more run; ten show one
+// left now and then too, and each run takes seconds on a loaded machine.
+constexpr int kMoreRuns = 10;
+
+TEST_F(RunResourcesTest, TenMoreRunsHoldNoMoreResourcesThanTheFirst) {
   std::size_t mark = Mark();
   PressStart(Press::Enter);
   ASSERT_TRUE(NextRun(mark));
@@ -41,21 +45,22 @@ TEST_F(RunResourcesTest, FiftyMoreRunsHoldNoMoreResourcesThanTheFirst) {
   ASSERT_GT(first.count("WINDOW"), 0u) << "XRes sees no windows of the program's";
 
   const auto started = std::chrono::steady_clock::now();
-  for (int run = 1; run <= 50; ++run) {
+  for (int run = 1; run <= kMoreRuns; ++run) {
     PressStart(Press::Enter);
     ASSERT_TRUE(NextRun(mark)) << "run " << run << " never ended";
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
-  RecordProperty("fifty_runs_ms", static_cast<int>(took.count()));
-  std::cout << "[          ] 50 runs took " << took.count() << " ms\n";
+  RecordProperty("more_runs_ms", static_cast<int>(took.count()));
+  std::cout << "[          ] " << kMoreRuns << " runs took " << took.count() << " ms\n";
 
   ASSERT_TRUE(WaitForScore());
   std::map<std::string, int> after;
   EXPECT_TRUE(testx::WaitUntil([&] {
     after = X().ResourceCounts(Main());
     return after == first;
-  })) << "leaked across 50 runs";
+  })) << "leaked across "
+      << kMoreRuns << " runs";
   for (const auto& [type, count] : first) {
     EXPECT_EQ(after[type], count) << type;
   }

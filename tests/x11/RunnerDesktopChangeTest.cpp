@@ -67,12 +67,13 @@ class RunnerDesktopChangeTest : public ::testing::Test {
   const std::string& Display() const { return server_->Display(); }
   testx::XClient& X() { return *client_; }
 
-  // A series long enough that a manager's start falls well inside it.
-  std::unique_ptr<testx::Program> StartRunner() {
-    return std::make_unique<testx::Program>(
-        testx::Program::Options{.display = Display(),
-                                .arguments = {"--runs", "30", "--warmup", "0", "--json"},
-                                .executable = KOLMIRA_BENCH_EXE});
+  // A series long enough that a manager's start falls well inside it, or
+  // of `runs`.
+  std::unique_ptr<testx::Program> StartRunner(int runs = 30) {
+    return std::make_unique<testx::Program>(testx::Program::Options{
+        .display = Display(),
+        .arguments = {"--runs", std::to_string(runs), "--warmup", "0", "--json"},
+        .executable = KOLMIRA_BENCH_EXE});
   }
 
   // Returns once the runner's window is on its tour: the first run is on.
@@ -127,9 +128,18 @@ TEST_F(RunnerDesktopChangeTest, AManagerStartedDuringTheSeriesMakesItNotValid) {
                         {"twm", kTwm, "none -> unnamed (no EWMH)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto runner = StartRunner();
+    // The runner is held mid-run until the manager has taken its window, so
+    // the change falls inside the series however long the manager takes to
+    // start on a loaded machine, and the few runs after it show it.
+    auto runner = StartRunner(3);
     ASSERT_TRUE(WaitForTour(*runner)) << runner->Stderr();
+    runner->Signal(SIGSTOP);
     Manager manager(Display(), c.argv);
+    const auto window = X().WaitForWindow({.pid = runner->Pid()}, 30s);
+    const bool taken =
+        window && testx::WaitUntil([&] { return X().Frame(*window) != *window; }, 60s);
+    runner->Signal(SIGCONT);
+    ASSERT_TRUE(taken) << "the manager never took the window";
     ExpectNotValidFor(*runner, c.managers);
   }
 }

@@ -220,6 +220,31 @@ TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
   }
 }
 
+// The server drew the shapes: the drawing phases hold about half of its
+// time in the runs, and a far smaller part of this program's, which goes
+// mostly to the tour; time read from another process, or put in other
+// phases, shows other shares. CPU time is work done, so a busy machine
+// leaves these shares as they are while it stretches each phase's wall
+// time; summed over the drawing phases and the runs, the tick a reading
+// may lag moves little of them.
+void ExpectTheServerDrew(const nlohmann::json& report) {
+  std::int64_t serverDrawing = 0, server = 0, clientDrawing = 0, client = 0;
+  for (const auto& run : report.at("runs")) {
+    server += run.at("cpu_us").at("x_server").get<std::int64_t>();
+    client += run.at("cpu_us").at("client").get<std::int64_t>();
+    for (const char* drawing : {"ellipses", "rectangles", "lines"}) {
+      serverDrawing += run.at("phases_cpu_us").at(drawing).at("x_server").get<std::int64_t>();
+      clientDrawing += run.at("phases_cpu_us").at(drawing).at("client").get<std::int64_t>();
+    }
+  }
+  ASSERT_GT(server, 0);
+  ASSERT_GT(client, 0);
+  const double serverShare = static_cast<double>(serverDrawing) / static_cast<double>(server);
+  const double clientShare = static_cast<double>(clientDrawing) / static_cast<double>(client);
+  EXPECT_GT(serverShare, 0.25) << "of the server's time in the drawing phases";
+  EXPECT_GT(serverShare, 1.25 * clientShare) << "of the server's time, against the client's";
+}
+
 // Whose CPU time each run and phase was, on a local server: the X server's
 // process is known from the socket, so its time is. Xvfb runs one thread,
 // so its CPU time in an interval is at most the wall time, within what the
@@ -228,9 +253,8 @@ TEST_F(RunnerTest, JsonReportsValidRunsWhoseFiguresAgree) {
 // waiting and finish that work in the next interval; under a manager it may
 // be serving the manager at a boundary, and a running process's time is
 // only brought up to date at the scheduler's tick (4 ms at 250 Hz, 10 ms at
-// 100 Hz). So one interval may hold up to a tick of the one before: 10 ms,
-// still far below what a unit or process mix-up would show on the drawing
-// phases (tens of milliseconds). `managed`: openbox runs and must be known.
+// 100 Hz). So one interval may hold up to a tick of the one before: 10 ms.
+// `managed`: openbox runs and must be known.
 void ExpectKnownSplit(const nlohmann::json& report, bool managed) {
   const std::vector<std::string> phases{"preparation", "ellipses", "rectangles", "lines", "tour"};
   const std::int64_t kReadingSlackUs = 10'000;
@@ -259,13 +283,8 @@ void ExpectKnownSplit(const nlohmann::json& report, bool managed) {
     expect(run.at("cpu_us"), run.at("elapsed_us"));
     for (const std::string& phase : phases)
       expect(run.at("phases_cpu_us").at(phase), run.at("phases_us").at(phase));
-    // The server drew the shapes: it worked a good part of each drawing phase.
-    for (const char* drawing : {"ellipses", "rectangles", "lines"}) {
-      EXPECT_GT(run.at("phases_cpu_us").at(drawing).at("x_server").get<std::int64_t>(),
-                run.at("phases_us").at(drawing).get<std::int64_t>() / 10)
-          << drawing;
-    }
   }
+  ExpectTheServerDrew(report);
   EXPECT_GT(
       report.at("summary").at("phases_rates").at("rectangles").at("pixels_per_s").get<double>(), 0);
 }

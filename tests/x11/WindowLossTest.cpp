@@ -92,7 +92,10 @@ TEST_P(PartLossTest, EndsWithZeroAndSaysNothing) {
         << "no run started";
   }
   X().DestroyWindow(target);
-  const auto status = Kolmira().WaitExit(10s);
+  // Mid-run the program ends once the run is over: no request of the run
+  // names the leader, so its loss waits for the event loop while the run
+  // draws on, for seconds on a loaded machine.
+  const auto status = Kolmira().WaitExit(when == When::MidRun ? kRunWait + 10s : 10s);
   ASSERT_TRUE(status) << "the program lives on without its "
                       << (part == Part::Button ? "button" : "group leader");
   EXPECT_EQ(*status, 0);

@@ -1,6 +1,6 @@
-// A window manager that starts or stops while kolmira-bench measures: the
-// runs then measured another desktop than the ones before them, so the
-// series is not valid, and the reason names the managers.
+// A window manager that starts, stops or is replaced while kolmira-bench
+// measures: the runs then measured another desktop than the ones before
+// them, so the series is not valid, and the reason names the managers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRunnerWait = 120s;
+// A manager's start, with the machine busy.
+constexpr auto kManagerWait = 30s;
 
 // A manager of the test's own on the display, so the test decides when it
 // comes and goes; stopped (SIGTERM, then SIGKILL) when it goes out of scope.
@@ -68,10 +70,10 @@ class RunnerDesktopChangeTest : public ::testing::Test {
   testx::XClient& X() { return *client_; }
 
   // A series long enough that a manager's start falls well inside it.
-  std::unique_ptr<testx::Program> StartRunner() {
+  std::unique_ptr<testx::Program> StartRunner(const char* runs = "30") {
     return std::make_unique<testx::Program>(
         testx::Program::Options{.display = Display(),
-                                .arguments = {"--runs", "30", "--warmup", "0", "--json"},
+                                .arguments = {"--runs", runs, "--warmup", "0", "--json"},
                                 .executable = KOLMIRA_BENCH_EXE});
   }
 
@@ -84,12 +86,15 @@ class RunnerDesktopChangeTest : public ::testing::Test {
   }
 
   bool WaitForManager() {
-    return testx::WaitUntil([&] {
-      return X().Property32(X().Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW").has_value();
-    });
+    return testx::WaitUntil(
+        [&] {
+          return X().Property32(X().Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW").has_value();
+        },
+        kManagerWait);
   }
 
-  // Exit 4, and the series' reason for the change naming `managers`.
+  // Exit 4, and the series' reason for the change, which holds `managers`
+  // ("(none -> Openbox)").
   static void ExpectNotValidFor(testx::Program& runner, const std::string& managers) {
     ASSERT_EQ(runner.WaitExit(kRunnerWait), 4) << runner.Stderr();
     const auto report = nlohmann::json::parse(runner.Stdout(), nullptr, false);
@@ -98,15 +103,15 @@ class RunnerDesktopChangeTest : public ::testing::Test {
     std::string found;
     for (const auto& reason : report.at("invalid_reasons")) {
       const std::string text = reason.get<std::string>();
-      if (text.rfind("the window manager changed during run", 0) == 0) found = text;
+      if (text.rfind("the window manager ", 0) == 0) found = text;
     }
     ASSERT_FALSE(found.empty()) << report.at("invalid_reasons").dump();
-    EXPECT_NE(found.find("(" + managers + ")"), std::string::npos) << found;
+    EXPECT_NE(found.find(managers), std::string::npos) << found;
     EXPECT_NE(runner.Stderr().find("not valid: " + found), std::string::npos) << runner.Stderr();
     bool runMarked = false;
     for (const auto& run : report.at("runs")) {
-      runMarked = runMarked || run.at("invalid_reasons").dump().find("window manager changed") !=
-                                   std::string::npos;
+      runMarked =
+          runMarked || run.at("invalid_reasons").dump().find("window manager") != std::string::npos;
     }
     EXPECT_TRUE(runMarked) << "no run names the change";
   }
@@ -123,8 +128,8 @@ TEST_F(RunnerDesktopChangeTest, AManagerStartedDuringTheSeriesMakesItNotValid) {
     const char* managers;
   };
   // twm announces nothing; it shows by taking the window into its frame.
-  const Case cases[] = {{"openbox", kOpenbox, "none -> Openbox"},
-                        {"twm", kTwm, "none -> unnamed (no EWMH)"}};
+  const Case cases[] = {{"openbox", kOpenbox, "(none -> Openbox)"},
+                        {"twm", kTwm, "(none -> unnamed (no EWMH))"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto runner = StartRunner();
@@ -140,7 +145,35 @@ TEST_F(RunnerDesktopChangeTest, AManagerStoppedDuringTheSeriesMakesItNotValid) {
   auto runner = StartRunner();
   ASSERT_TRUE(WaitForTour(*runner)) << runner->Stderr();
   manager.Stop();
-  ExpectNotValidFor(*runner, "Openbox -> none");
+  ExpectNotValidFor(*runner, "(Openbox -> none)");
+}
+
+// openbox --replace: the old manager gives the window back and quits, the
+// new one takes the selection and frames the window again, under the same
+// name. The runs it fell in measured another desktop: so the series is not
+// valid either, whatever the names before and after.
+TEST_F(RunnerDesktopChangeTest, AManagerReplacedUnderTheSameNameMakesTheSeriesNotValid) {
+  Manager first(Display(), kOpenbox);
+  ASSERT_TRUE(WaitForManager());
+  const testx::Xid owner = X().SelectionOwner("WM_S0");
+  ASSERT_NE(owner, 0U);
+  // Longer than the others: the replacement, slow on a busy machine, must
+  // come before its end.
+  auto runner = StartRunner("100");
+  ASSERT_TRUE(WaitForTour(*runner)) << runner->Stderr();
+  std::vector<std::string> replacing = kOpenbox;
+  replacing.emplace_back("--replace");
+  Manager second(Display(), replacing);
+  ASSERT_TRUE(testx::WaitUntil(
+      [&] {
+        const testx::Xid now = X().SelectionOwner("WM_S0");
+        return now != 0 && now != owner;
+      },
+      kManagerWait))
+      << "the new openbox never owned WM_S0";
+  ASSERT_TRUE(runner->Running()) << "the series ended before the manager was replaced";
+  ExpectNotValidFor(*runner,
+                    "the window manager (Openbox) took over or gave up the window during run");
 }
 
 }  // namespace

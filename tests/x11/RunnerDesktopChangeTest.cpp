@@ -69,12 +69,13 @@ class RunnerDesktopChangeTest : public ::testing::Test {
   const std::string& Display() const { return server_->Display(); }
   testx::XClient& X() { return *client_; }
 
-  // A series long enough that a manager's start falls well inside it.
-  std::unique_ptr<testx::Program> StartRunner(const char* runs = "30") {
-    return std::make_unique<testx::Program>(
-        testx::Program::Options{.display = Display(),
-                                .arguments = {"--runs", runs, "--warmup", "0", "--json"},
-                                .executable = KOLMIRA_BENCH_EXE});
+  // A series long enough that a manager's start falls well inside it;
+  // `length` says how long.
+  std::unique_ptr<testx::Program> StartRunner(std::vector<std::string> length = {"--runs", "30"}) {
+    std::vector<std::string> arguments = std::move(length);
+    arguments.insert(arguments.end(), {"--warmup", "0", "--json"});
+    return std::make_unique<testx::Program>(testx::Program::Options{
+        .display = Display(), .arguments = std::move(arguments), .executable = KOLMIRA_BENCH_EXE});
   }
 
   // Returns once the runner's window is on its tour: the first run is on.
@@ -157,9 +158,10 @@ TEST_F(RunnerDesktopChangeTest, AManagerReplacedUnderTheSameNameMakesTheSeriesNo
   ASSERT_TRUE(WaitForManager());
   const testx::Xid owner = X().SelectionOwner("WM_S0");
   ASSERT_NE(owner, 0U);
-  // Longer than the others: the replacement, slow on a busy machine, must
-  // come before its end.
-  auto runner = StartRunner("100");
+  // Runs for 20 s, a precision it never reaches: the replacement, slow on a
+  // busy machine, must come before the series ends, and a count of runs
+  // long enough for that would take minutes on a busy one.
+  auto runner = StartRunner({"--precision", "0.001", "--max-time", "20"});
   ASSERT_TRUE(WaitForTour(*runner)) << runner->Stderr();
   std::vector<std::string> replacing = kOpenbox;
   replacing.emplace_back("--replace");

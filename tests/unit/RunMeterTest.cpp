@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/runner/RunMeter.h"
+#include "app/runner/Validity.h"
 #include "kcl/TApplication.h"
 #include "system/record/RecordingSystem.h"
 #include "system/record/ScriptedProbe.h"
@@ -16,6 +17,15 @@
 #include "ui/Unit1.h"
 
 namespace {
+
+using Strings = std::vector<std::string>;
+
+// The program's window, shown and painted, on `application`.
+void ShowTestForm(kcl::TApplication& application, sys::record::RecordingSystem& fake) {
+  application.CreateForm(Unit1::Test);
+  Unit1::Test->Show();
+  while (fake.PendingEvents() > 0 || application.PaintPending()) application.HandleMessage();
+}
 
 class TTroubledBackend : public sys::ForwardingSystem, public sys::record::ScriptedProbe {
  public:
@@ -48,9 +58,7 @@ TEST(RunMeter, ARunsChecksHoldWhatWentWrongWhileItRan) {
   Runner::TRunMeter meter(backend, backend);
   {
     kcl::TApplication application(meter, EmbeddedResources());
-    application.CreateForm(Unit1::Test);
-    Unit1::Test->Show();
-    while (fake.PendingEvents() > 0 || application.PaintPending()) application.HandleMessage();
+    ShowTestForm(application, fake);
     backend.Health = {.ProtocolErrors = 5, .MovesNotCarriedOut = 2};
     backend.Ticks = 0;
 
@@ -77,6 +85,12 @@ class TChangingDesktop : public sys::ForwardingSystem, public sys::record::Scrip
       Manager = "Openbox";
       ++Health.WindowManagerChanges;
     }
+    if (ReplaceInRun) {
+      // The old manager gives the window back, the new one (of the same
+      // name) frames it: two changes, and the name is what it was.
+      ReplaceInRun = false;
+      Health.WindowManagerChanges += 2;
+    }
     ForwardingSystem::Ellipse(dc, x1, y1, x2, y2);
   }
   sys::DisplayInfo GetDisplayInfo() override {
@@ -87,6 +101,7 @@ class TChangingDesktop : public sys::ForwardingSystem, public sys::record::Scrip
   }
 
   bool StartInRun = false;
+  bool ReplaceInRun = false;  // once, in the next run
   std::string Manager;
   int Asked = 0;
 };
@@ -99,9 +114,7 @@ TEST(RunMeter, AWindowManagerChangeMarksTheRunItHappenedIn) {
   Runner::TRunMeter meter(backend, backend);
   {
     kcl::TApplication application(meter, EmbeddedResources());
-    application.CreateForm(Unit1::Test);
-    Unit1::Test->Show();
-    while (fake.PendingEvents() > 0 || application.PaintPending()) application.HandleMessage();
+    ShowTestForm(application, fake);
 
     EXPECT_FALSE(meter.MeasureOneRun(*Unit1::Test).Checks.WindowManagerChanged);
     backend.StartInRun = true;
@@ -119,6 +132,34 @@ TEST(RunMeter, AWindowManagerChangeMarksTheRunItHappenedIn) {
     EXPECT_EQ(after.WindowManagerBefore, "Openbox");
     EXPECT_EQ(after.WindowManagerAfter, "");
     EXPECT_EQ(backend.Asked, 3) << "once at the start, once per change";
+  }
+}
+
+// openbox --replace in the middle of a series: the run it fell in
+// measured another desktop, so the series is not valid, though the manager
+// has the same name after as before.
+TEST(RunMeter, AManagerReplacedUnderTheSameNameLeavesTheSeriesNotValid) {
+  sys::record::RecordingSystem fake;
+  TChangingDesktop backend(fake);
+  backend.Manager = "Openbox";
+  Runner::TRunMeter meter(backend, backend);
+  {
+    kcl::TApplication application(meter, EmbeddedResources());
+    ShowTestForm(application, fake);
+    Model::TSeries series;
+    for (int run = 1; run <= 3; ++run) {
+      backend.ReplaceInRun = run == 2;
+      series.Runs.push_back(meter.MeasureOneRun(*Unit1::Test));
+    }
+    Runner::Judge(series);
+
+    EXPECT_EQ(series.Runs[0].InvalidReasons, Strings{});
+    EXPECT_EQ(
+        series.Runs[1].InvalidReasons,
+        Strings{"the window manager (Openbox) took over or gave up the window during the run"});
+    EXPECT_EQ(series.Runs[2].InvalidReasons, Strings{});
+    EXPECT_EQ(series.InvalidReasons,
+              Strings{"the window manager (Openbox) took over or gave up the window during run 2"});
   }
 }
 

@@ -83,18 +83,6 @@ TEST(Verification, WhereTheReferenceShowsTheBackgroundThePictureMayShowTheWindow
   EXPECT_EQ(difference.Image.Pixels, (std::vector<sys::Color>{0, 0, 0xFFFFFF, 0xFFFFFF}));
 }
 
-TEST(Verification, ReasonsNameThePointAndTheCountOfEachThatDiffers) {
-  Model::TVerification verification;
-  verification.Points = {{"the ellipses", 0, "", ""},
-                         {"the first line fan", 17, "a.png", "b.png"},
-                         {"the second line fan", 240000, "c.png", "d.png"}};
-  EXPECT_EQ(Runner::VerificationReasons(verification),
-            (std::vector<std::string>{
-                "the drawing differs from the reference after the first line fan in 17 pixels",
-                "the drawing differs from the reference after the second line fan in 240000 "
-                "pixels"}));
-}
-
 TEST(Verification, APngReadsBackAsWrittenAndOtherBytesAreNoPng) {
   const sys::ClientPixels picture = Picture(2, 2, {0x010203, kcl::clWhite, 0, kcl::clYellow});
   const std::optional<sys::ClientPixels> back = Runner::DecodePng(Runner::EncodePng(picture));

@@ -273,7 +273,6 @@ bool MeasureRuns(const TOptions& options, Runner::TSeriesControl& series, Runner
     Runner::TRunRecord record = meter.MeasureOneRun(form);
     application.ProcessMessages();
     series.Add(static_cast<double>(record.ElapsedUs), (Runner::NowUs() - startUs) / 1e6);
-    record.InvalidReasons = Runner::RunInvalidReasons(record.Checks);
     if (!warmup) report.Runs.push_back(record);
     if (const std::string stop = StopReason(record, application); !stop.empty()) {
       ClearProgress();
@@ -326,7 +325,10 @@ Model::TVerification VerifyDrawing(const TOptions& options, Runner::TRunMeter& m
 // --verify-only: the verification's report alone; 0 when it matched, 4
 // when it did not.
 int VerifyOnly(const TOptions& options, const Model::TVerification& verification) {
-  const std::vector<std::string> reasons = Runner::VerificationReasons(verification);
+  // The verification alone is a series without runs, judged by the same rule.
+  Model::TSeries alone;
+  alone.Verification = verification;
+  const std::vector<std::string> reasons = Runner::SeriesInvalidReasons(alone);
   if (options.Json) {
     nlohmann::json document{{Model::Key::kProgram, "kolmira-bench"},
                             {Model::Key::kValid, reasons.empty()},
@@ -389,11 +391,8 @@ int Main(const TOptions& options) {
   if (!MeasureRuns(options, series, meter, form, report)) return kRunFailed;
   const Runner::TSystemSample after = Runner::SampleSystem(serverPid);
   report.WarmupRuns = series.WarmupRuns();
-  report.ValidityChecked = true;
-  report.InvalidReasons = Runner::SeriesInvalidReasons(report.Runs);
-  for (std::string& reason : Runner::VerificationReasons(verification))
-    report.InvalidReasons.push_back(std::move(reason));
   report.Verification = std::move(verification);
+  Runner::Judge(report);
   report.Environment = Runner::ReadEnvironment(meter, *display, form.Font.GetHandle(), startTime);
   report.Precision = series.Result();
   report.Noise = Runner::NoiseOf(before, after, serverPid, ElapsedTimes(report));

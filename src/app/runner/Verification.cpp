@@ -94,14 +94,4 @@ std::vector<Model::TVerificationPoint> Verify(const std::vector<sys::ClientPixel
   return points;
 }
 
-std::vector<std::string> VerificationReasons(const Model::TVerification& verification) {
-  std::vector<std::string> reasons;
-  for (const Model::TVerificationPoint& point : verification.Points) {
-    if (point.DifferingPixels == 0) continue;
-    reasons.push_back("the drawing differs from the reference after " + point.After + " in " +
-                      std::to_string(point.DifferingPixels) + " pixels");
-  }
-  return reasons;
-}
-
 }  // namespace Runner

@@ -72,8 +72,4 @@ struct TVerifyFiles {
 std::vector<Model::TVerificationPoint> Verify(const std::vector<sys::ClientPixels>& pictures,
                                               const TVerifyFiles& files);
 
-// "the drawing differs from the reference after PHASE in N pixels" for
-// each point that differs.
-std::vector<std::string> VerificationReasons(const Model::TVerification& verification);
-
 }  // namespace Runner

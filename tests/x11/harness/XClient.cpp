@@ -97,6 +97,10 @@ Xid XClient::InternAtom(const std::string& name) const {
   return XInternAtom(dpy_, name.c_str(), False);
 }
 
+Xid XClient::SelectionOwner(const std::string& name) const {
+  return XGetSelectionOwner(dpy_, InternAtom(name));
+}
+
 std::string XClient::AtomName(Xid atom) const {
   char* name = XGetAtomName(dpy_, atom);
   if (name == nullptr) return {};

@@ -66,6 +66,9 @@ class XClient {
   Xid Root() const;
   Xid InternAtom(const std::string& name) const;
   std::string AtomName(Xid atom) const;
+  // The window that owns the selection `name` ("WM_S0": the window
+  // manager of screen 0); 0 when none does.
+  Xid SelectionOwner(const std::string& name) const;
   // Waits until the server has handled every request so far.
   void Sync() const;
   // Protocol errors this connection received (a window that vanished while

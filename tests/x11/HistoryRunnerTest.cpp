@@ -269,8 +269,14 @@ TEST_F(HistoryRunner, TwoProcessesAppendingAtOnceLoseNothing) {
     loops.push_back(std::make_unique<testx::Program>(testx::Program::Options{
         .display = display, .arguments = {"-c", loop, store}, .executable = "/bin/sh"}));
   }
+  // Each run of kolmira-bench takes 5 to 7 s on a loaded machine, and more
+  // under the sanitizers: the bound is only against a hang, one for both
+  // loops, as they run side by side.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(15);
   for (auto& each : loops) {
-    EXPECT_EQ(each->WaitExit(std::chrono::seconds(300)), 0) << each->Stderr();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    EXPECT_EQ(each->WaitExit(std::max(left, std::chrono::milliseconds(0))), 0) << each->Stderr();
   }
   EXPECT_EQ(Stored(store), 100U);
   EXPECT_EQ(Sql(store, "SELECT count(*) FROM runs"), "100");

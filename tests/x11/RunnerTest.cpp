@@ -295,6 +295,13 @@ TEST_F(RunnerTest, JsonSplitsEachRunsTimeByProcess) {
   ExpectKnownSplit(ParseJson(done.Stdout), false);
 }
 
+// Whether the runner found other processes busy enough to disturb its runs
+// (the noise check's own threshold, kNoisyOthersPercent).
+bool MeasuredOnABusyMachine(const nlohmann::json& report) {
+  const auto& others = report.at("noise").at("other_processes_cpu_percent");
+  return !others.is_null() && others.get<double>() >= 5;
+}
+
 // Without --runs the series goes on to a precision: a loose one is reached
 // at the minimum of runs, after an automatic warm-up; one out of reach ends
 // on time, which is no failure but is said plainly.
@@ -302,15 +309,27 @@ TEST_F(RunnerTest, APrecisionEndsTheSeriesOrTheTimeDoes) {
   const Finished loose = RunRunner(Display(), {"--precision", "50", "--json"});
   ASSERT_EQ(loose.Status, 0) << loose.Stderr;
   const auto report = ParseJson(loose.Stdout);
-  SCOPED_TRACE(report.at("precision").dump(2));
+  const auto& reached = report.at("precision");
+  SCOPED_TRACE(reached.dump(2));
   EXPECT_EQ(report.at("warmup_automatic"), true);
   EXPECT_GE(report.at("warmup_runs").get<int>(), 2);
   EXPECT_LE(report.at("warmup_runs").get<int>(), 10);
-  EXPECT_EQ(report.at("precision").at("stopped_on"), "precision");
-  EXPECT_EQ(report.at("precision").at("reached"), true);
-  EXPECT_EQ(report.at("precision").at("goal_percent"), 50.0);
-  EXPECT_LE(report.at("precision").at("reached_percent").get<double>(), 50);
-  EXPECT_EQ(report.at("runs").size(), 20U) << "the fewest a series on precision has";
+  EXPECT_EQ(reached.at("goal_percent"), 50.0);
+  EXPECT_GE(report.at("runs").size(), 20U) << "the fewest a series on precision has";
+  if (!MeasuredOnABusyMachine(report)) {
+    EXPECT_EQ(reached.at("stopped_on"), "precision");
+    EXPECT_EQ(report.at("runs").size(), 20U) << "a loose goal is met at the fewest runs";
+  }
+  // Beside other work the runs' times can spread past even a loose goal
+  // (+-143 % after a minute under load 100 on 15 CPUs): the series may then
+  // go on to the time limit, but it stops on precision exactly when the
+  // interval it reports is within the goal.
+  const bool met = reached.at("reached_percent").get<double>() <= 50;
+  EXPECT_EQ(reached.at("reached"), met);
+  EXPECT_EQ(reached.at("stopped_on"), met ? "precision" : "time");
+  if (!met) {
+    EXPECT_GE(reached.at("seconds").get<double>(), reached.at("max_time_s").get<double>());
+  }
 
   const auto started = std::chrono::steady_clock::now();
   const Finished tight =

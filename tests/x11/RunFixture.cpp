@@ -136,6 +136,16 @@ void RunFixture::MakeFullscreen() {
     return states &&
            std::find(states->begin(), states->end(), "_NET_WM_STATE_FULLSCREEN") != states->end();
   })) << "the manager did not make the window fullscreen";
+  // The manager sets the state before it has taken the frame away, so the
+  // corner read in between is the decorated frame's (openbox: (-1, -22)).
+  // openbox keeps a window of fixed size at its size: fullscreen is done
+  // when the window itself, undecorated, is at the screen's corner.
+  ASSERT_TRUE(testx::WaitUntil([&] {
+    const Box client = X().ClientGeometry(main_);
+    return FrameCorner() == Corner{0, 0} && client.x == 0 && client.y == 0;
+  })) << "the fullscreen window's frame is at "
+      << FrameCorner() << ", the window at (" << X().ClientGeometry(main_).x << ", "
+      << X().ClientGeometry(main_).y << ")";
   X().Sync();
   Poll();
   const Box frame = X().OuterGeometry(main_);

@@ -115,8 +115,17 @@ void RunFixture::Launch(testx::Desktop desktop) {
         << FrameCorner();
     ASSERT_TRUE(testx::WaitUntil([&] { return X().HasFocus(main_); })) << "no keyboard focus";
   }
-  ASSERT_TRUE(testx::WaitUntil([&] { return Read(kLabel1).Count(kWhite) > 0; }))
-      << "Label1 was never painted";
+  // kwin_x11 may take the window off the screen once more after it has
+  // focused it, and reading a window that is not viewable is an error: the
+  // check and the read are made with the server grabbed, so that no manager
+  // comes in between.
+  ASSERT_TRUE(testx::WaitUntil([&] {
+    XGrabServer(X().Raw());
+    const bool painted = X().Viewable(main_) && Read(kLabel1).Count(kWhite) > 0;
+    XUngrabServer(X().Raw());
+    X().Sync();
+    return painted;
+  })) << "Label1 was never painted";
 
   Display* dpy = X().Raw();
   XSelectInput(dpy, frame_, StructureNotifyMask);

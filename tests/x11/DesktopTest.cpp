@@ -65,9 +65,6 @@ const DesktopCase kDesktops[] = {
 const DesktopCase kShaded{Desktop::Openbox, State::Shaded, false};
 const DesktopCase kReframed{Desktop::Openbox, State::Reframed, true};
 
-// Where every refused move waited out its bound, a run took 35 s.
-constexpr auto kQuickRun = 10s;
-
 // --- the program, driven by real input ---------------------------------------
 
 class DesktopRunTest : public RunFixture, public ::testing::WithParamInterface<DesktopCase> {
@@ -85,7 +82,6 @@ TEST_P(DesktopRunTest, TheTourIsCarriedOutOrEndsQuickly) {
     EXPECT_EQ(FrameCorner(), (Corner{0, 0})) << "after start-up";
   }
   std::size_t mark = Mark();
-  const auto pressed = std::chrono::steady_clock::now();
   PressStart(Press::Click);
   const auto moves = NextRun(mark);
   ASSERT_TRUE(moves) << "no run ended";
@@ -93,7 +89,6 @@ TEST_P(DesktopRunTest, TheTourIsCarriedOutOrEndsQuickly) {
     ExpectTour(*moves);
     ExpectRestored();
   } else {
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, kQuickRun);
     EXPECT_TRUE(moves->empty()) << moves->size() << " moves, the first to " << moves->front();
     if (!PlacesItself()) {
       EXPECT_EQ(FrameCorner(), (Corner{0, 0})) << "after the run";
@@ -165,9 +160,11 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   }
 
   const std::uint32_t before = system.GetHealth().MovesNotCarriedOut;
+  const int waitsBefore = sys::x11::X11MoveWaitsRunOut();
   for (const Corner& at : TourCorners()) system.SetWindowPos(window, {at.x, at.y});
   system.GetTickCount();
   const std::uint32_t notCarriedOut = system.GetHealth().MovesNotCarriedOut - before;
+  const int waitsRunOut = sys::x11::X11MoveWaitsRunOut() - waitsBefore;
   if (GetParam().movesHonoured) {
     EXPECT_EQ(notCarriedOut, 0u);
     const Box frame = client_->VisibleFrame(*native);
@@ -175,6 +172,9 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
   } else {
     // All but a last move home that the window never left.
     EXPECT_GE(notCarriedOut, TourCorners().size() - 1);
+    // Ended quickly, whatever the load: the refused moves did not each wait
+    // out the bound for an answer.
+    EXPECT_LE(waitsRunOut, 1);
   }
   EXPECT_FALSE(system.GetHealth().WindowLost);
   EXPECT_EQ(sys::x11::X11ProtocolErrorCount(), errorsBefore);
@@ -231,7 +231,6 @@ class DesktopBenchTest : public ::testing::TestWithParam<DesktopCase> {
 // the frame afterwards, then closed as a user would).
 TEST_P(DesktopBenchTest, TheSeriesIsValidOrQuicklyMarkedInvalid) {
   const DesktopCase& desktop = GetParam();
-  const auto started = std::chrono::steady_clock::now();
   testx::Program runner({.display = server_->Display(),
                          .arguments = {"--runs", "2", "--warmup", "0", "--json", "--keep-open"},
                          .executable = KOLMIRA_BENCH_EXE});
@@ -254,7 +253,6 @@ TEST_P(DesktopBenchTest, TheSeriesIsValidOrQuicklyMarkedInvalid) {
       kRunWait))
       << "no report\n"
       << runner.Stderr();
-  const auto series = std::chrono::steady_clock::now() - started;
   if (desktop.movesHonoured) {
     const Box frame = client_->VisibleFrame(*window);
     EXPECT_EQ((Corner{frame.x, frame.y}), (Corner{0, 0})) << "after the series";
@@ -293,7 +291,6 @@ TEST_P(DesktopBenchTest, TheSeriesIsValidOrQuicklyMarkedInvalid) {
     EXPECT_GE(median, 917);
     EXPECT_LE(median, 91700000);
   } else {
-    EXPECT_LT(series, kQuickRun);
     EXPECT_EQ(status, 4);
     EXPECT_EQ(report.at("valid"), false);
     for (const auto& run : report.at("runs")) EXPECT_EQ(run.at("valid"), false) << run;

@@ -115,8 +115,17 @@ void RunFixture::Launch(testx::Desktop desktop) {
         << FrameCorner();
     ASSERT_TRUE(testx::WaitUntil([&] { return X().HasFocus(main_); })) << "no keyboard focus";
   }
-  ASSERT_TRUE(testx::WaitUntil([&] { return Read(kLabel1).Count(kWhite) > 0; }))
-      << "Label1 was never painted";
+  // kwin_x11 may take the window off the screen once more after it has
+  // focused it, and reading a window that is not viewable is an error: the
+  // check and the read are made with the server grabbed, so that no manager
+  // comes in between.
+  ASSERT_TRUE(testx::WaitUntil([&] {
+    XGrabServer(X().Raw());
+    const bool painted = X().Viewable(main_) && Read(kLabel1).Count(kWhite) > 0;
+    XUngrabServer(X().Raw());
+    X().Sync();
+    return painted;
+  })) << "Label1 was never painted";
 
   Display* dpy = X().Raw();
   XSelectInput(dpy, frame_, StructureNotifyMask);
@@ -136,6 +145,16 @@ void RunFixture::MakeFullscreen() {
     return states &&
            std::find(states->begin(), states->end(), "_NET_WM_STATE_FULLSCREEN") != states->end();
   })) << "the manager did not make the window fullscreen";
+  // The manager sets the state before it has taken the frame away, so the
+  // corner read in between is the decorated frame's (openbox: (-1, -22)).
+  // openbox keeps a window of fixed size at its size: fullscreen is done
+  // when the window itself, undecorated, is at the screen's corner.
+  ASSERT_TRUE(testx::WaitUntil([&] {
+    const Box client = X().ClientGeometry(main_);
+    return FrameCorner() == Corner{0, 0} && client.x == 0 && client.y == 0;
+  })) << "the fullscreen window's frame is at "
+      << FrameCorner() << ", the window at (" << X().ClientGeometry(main_).x << ", "
+      << X().ClientGeometry(main_).y << ")";
   X().Sync();
   Poll();
   const Box frame = X().OuterGeometry(main_);

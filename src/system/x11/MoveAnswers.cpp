@@ -27,7 +27,10 @@
 // run, so this is the end of the run) or until a move is found carried out;
 // so a refusing manager costs one bound per run, not one per move. A
 // confirmed move costs what it did before: no request beyond the move itself.
+#include <atomic>
+
 #include "system/x11/Backend.h"
+#include "system/x11/X11System.h"
 
 namespace sys::x11 {
 
@@ -39,13 +42,21 @@ namespace {
 // manager that refuses costs this once per run.
 constexpr int kMoveTimeoutMs = 1000;
 
+std::atomic<int> g_moveWaitsRunOut{0};
+
 }  // namespace
+
+int X11MoveWaitsRunOut() { return g_moveWaitsRunOut.load(std::memory_order_relaxed); }
 
 void Backend::ConfirmMove(WindowRecord& window, Point from, Point target, unsigned long request) {
   const int timeoutMs = window.AwaitMoves ? kMoveTimeoutMs : 0;
-  if (AwaitMoveAnswer(window, from, target, request, timeoutMs) == MoveAnswer::Confirmed) {
+  const MoveAnswer answer = AwaitMoveAnswer(window, from, target, request, timeoutMs);
+  if (answer == MoveAnswer::Confirmed) {
     window.AwaitMoves = true;
     return;
+  }
+  if (answer == MoveAnswer::Unanswered && timeoutMs > 0) {
+    g_moveWaitsRunOut.fetch_add(1, std::memory_order_relaxed);
   }
   if (window.Lost || !ReadBackOuter(window)) return;
   if (window.Outer == target) {

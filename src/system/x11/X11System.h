@@ -53,4 +53,9 @@ std::unique_ptr<ProbedSystem> OpenX11System(const char* displayName, const Serve
 // at zero.
 int X11ProtocolErrorCount();
 
+// How many window moves, since the process started, waited out the whole
+// bound for the window manager's answer: a manager that refuses moves costs
+// one such wait per run, not one per move, however busy the machine.
+int X11MoveWaitsRunOut();
+
 }  // namespace sys::x11

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/ExitStatus.h"
 #include "app/history/HistoryPage.h"
 #include "app/history/MachineKey.h"
 #include "app/io/OutputFile.h"
@@ -221,13 +222,13 @@ int WriteReport(TStore& store, const std::string& path, std::ostream& err,
   } catch (const App::TFileError& error) {
     err << "kolmira-bench history: " << App::Printable(path) << ": cannot be written ("
         << error.what() << ")\n";
-    return 1;
+    return App::kExitFailed;
   } catch (const std::invalid_argument& error) {
     err << "kolmira-bench history: " << App::Printable(path) << ": no page made ("
         << App::Printable(error.what()) << ")\n";
-    return 1;
+    return App::kExitFailed;
   }
-  return 0;
+  return App::kExitDone;
 }
 
 }  // namespace History

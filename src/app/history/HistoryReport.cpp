@@ -16,6 +16,7 @@
 #include "app/result/Keys.h"
 #include "app/result/RunRecord.h"
 #include "app/result/SeriesJson.h"
+#include "app/result/Summary.h"
 #include "app/runner/compare/Parallel.h"
 #include "bench/RunPhases.h"
 
@@ -39,8 +40,7 @@ TPageValue MedianOf(std::vector<double>& ms) {
   if (ms.empty()) return value;
   std::sort(ms.begin(), ms.end());
   const double n = double(ms.size());
-  value.Median =
-      ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+  value.Median = Model::Median(ms);
   const double half = 0.98 * std::sqrt(n);
   const auto low = static_cast<std::ptrdiff_t>(std::floor(n / 2 - half));
   const auto high = static_cast<std::ptrdiff_t>(std::ceil(n / 2 + half)) - 1;

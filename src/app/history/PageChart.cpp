@@ -5,6 +5,7 @@
 
 #include "app/history/PagePoints.h"
 #include "app/history/PageText.h"
+#include "app/io/Markup.h"
 
 namespace History {
 namespace {
@@ -127,8 +128,8 @@ void AppendChanges(std::string& out, const TPageMachine& machine, const TScale& 
     if (change.Index >= machine.Series.size()) continue;
     std::string title = "environment changed at #" + std::to_string(change.Index + 1) + ":";
     for (const TFieldChange& field : change.Fields)
-      title += "\n" + HtmlText(field.Field) + ": " + HtmlText(field.Before) + " \xe2\x86\x92 " +
-               HtmlText(field.After);
+      title += "\n" + App::MarkupText(field.Field) + ": " + App::MarkupText(field.Before) +
+               " \xe2\x86\x92 " + App::MarkupText(field.After);
     const double x = scale.Boundary(change.Index);
     out += "<g class=\"env\">" + VerticalAt(x) + "<text x=\"" + Coordinate(x + 3) + "\" y=\"" +
            Coordinate(kTop + kPlotHeight - 4) + "\">env</text><title>" + title + "</title></g>";
@@ -162,8 +163,8 @@ std::string PointTitle(const TChartPoint& point, const TPageMachine& machine,
            std::to_string(point.Invalid) + " invalid";
   }
   const TPageSeries& series = machine.Series[point.First];
-  std::string title = "#" + std::to_string(point.First + 1) + " " + HtmlText(series.Time);
-  if (!series.Label.empty()) title += " [" + HtmlText(series.Label) + "]";
+  std::string title = "#" + std::to_string(point.First + 1) + " " + App::MarkupText(series.Time);
+  if (!series.Label.empty()) title += " [" + App::MarkupText(series.Label) + "]";
   title += ": " + value;
   if (!series.Valid) title += ", invalid";
   return title;
@@ -201,10 +202,11 @@ void AppendTags(std::string& out, const TPageMachine& machine, const TScale& sca
     out += "<g class=\"tag\"><path d=\"M" + At(x, kTop) + "v8\"/>";
     if (x - lastText >= kTagSpacing) {
       out += "<text x=\"" + Coordinate(x + 3) + "\" y=\"" + Coordinate(kTop + 12) + "\">" +
-             HtmlText(Shortened(label, kTagChars)) + "</text>";
+             App::MarkupText(Shortened(label, kTagChars)) + "</text>";
       lastText = x;
     }
-    out += "<title>label from #" + std::to_string(i + 1) + ": " + HtmlText(label) + "</title></g>";
+    out += "<title>label from #" + std::to_string(i + 1) + ": " + App::MarkupText(label) +
+           "</title></g>";
   }
 }
 
@@ -221,10 +223,10 @@ void AppendChart(std::string& out, const TPageMachine& machine, const TChartSpec
   }
   if (points.empty()) low = high = 0;
   const TScale scale(machine.Series.size(), low, high);
-  out += "<svg class=\"chart\" data-chart=\"" + HtmlText(chart.Name) + "\" width=\"" +
+  out += "<svg class=\"chart\" data-chart=\"" + App::MarkupText(chart.Name) + "\" width=\"" +
          Coordinate(kWidth) + "\" height=\"" + Coordinate(kHeight) + "\" viewBox=\"0 0 " +
          Coordinate(kWidth) + " " + Coordinate(kHeight) + "\" role=\"img\" aria-label=\"" +
-         HtmlText(chart.Name) + " over time\">";
+         App::MarkupText(chart.Name) + " over time\">";
   AppendAxes(out, scale, machine.Series.size());
   AppendBand(out, points, scale);
   AppendLine(out, points, scale);

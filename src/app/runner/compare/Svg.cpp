@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/io/Printable.h"
+#include "app/io/Markup.h"
 #include "app/result/SortedCopy.h"
 #include "app/runner/compare/Format.h"
 
@@ -25,36 +25,10 @@ constexpr std::size_t kMaxDots = 300;
 
 const char* Colour(std::size_t result) { return kColours[result % std::size(kColours)]; }
 
-// Text as XML character data. Control characters are not allowed in XML
-// even as references, and a byte that is not UTF-8 breaks the document, so
-// the visible escapes of the text report come first.
-std::string Escaped(const std::string& text) {
-  std::string escaped;
-  for (char c : App::Printable(text)) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 void Text(std::ostream& out, double x, double y, const std::string& text,
           const std::string& attributes = "") {
   out << "<text x=\"" << Fixed(x, 1) << "\" y=\"" << Fixed(y, 1) << "\"" << attributes << ">"
-      << Escaped(text) << "</text>\n";
+      << App::MarkupText(text) << "</text>\n";
 }
 
 void Line(std::ostream& out, double x1, double y1, double x2, double y2, const std::string& style) {

@@ -5,6 +5,7 @@
 
 #include "app/history/PageText.h"
 #include "app/io/Markup.h"
+#include "app/result/TickSpacing.h"
 
 namespace History {
 namespace {
@@ -34,15 +35,6 @@ double Highest(const std::vector<const TFleetRow*>& rows) {
       top = std::max(top, HasInterval(side) ? std::max(side.High, side.Median) : side.Median);
     }
   return top > 0 ? top : 1;
-}
-
-// A round spacing (1, 2 or 5 times a power of ten), about four ticks.
-double Spacing(double top) {
-  const double raw = top / 4;
-  const double power = std::pow(10, std::floor(std::log10(raw)));
-  for (double factor : {1.0, 2.0, 5.0})
-    if (raw <= factor * power) return factor * power;
-  return 10 * power;
 }
 
 std::string Tooltip(const TFleetTable& table, const TFleetRow& row, std::size_t label) {
@@ -94,7 +86,7 @@ void AppendBars(std::string& out, const TFleetTable& table, const TFleetRow& row
 
 void AppendChart(std::string& out, const TFleetTable& table,
                  const std::vector<const TFleetRow*>& rows) {
-  const double spacing = Spacing(Highest(rows) * 1.05);
+  const double spacing = Model::TickSpacing(Highest(rows) * 1.05, 4);
   const double top = std::ceil(Highest(rows) * 1.05 / spacing) * spacing;
   out += "<svg class=\"fleet-chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
          Coordinate(kWidth) + "\" height=\"" + Coordinate(kHeight) + "\" viewBox=\"0 0 " +

@@ -6,6 +6,7 @@
 #include "app/history/PagePoints.h"
 #include "app/history/PageText.h"
 #include "app/io/Markup.h"
+#include "app/result/TickSpacing.h"
 
 namespace History {
 namespace {
@@ -48,16 +49,6 @@ class TScale {
   double High_ = 1;
 };
 
-// A round spacing (1, 2 or 5 times a power of ten) giving about `ticks`
-// ticks over `range`.
-double NiceSpacing(double range, double ticks) {
-  const double raw = range / ticks;
-  const double power = std::pow(10, std::floor(std::log10(raw)));
-  for (double factor : {1.0, 2.0, 5.0})
-    if (raw <= factor * power) return factor * power;
-  return 10 * power;
-}
-
 int DecimalsFor(double spacing) {
   return spacing >= 1 ? 0 : std::min(6, int(std::ceil(-std::log10(spacing) - 1e-9)));
 }
@@ -67,7 +58,7 @@ std::string At(double x, double y) { return Coordinate(x) + " " + Coordinate(y);
 void AppendAxes(std::string& out, const TScale& scale, std::size_t count) {
   out += "<rect class=\"plot\" x=\"" + Coordinate(kLeft) + "\" y=\"" + Coordinate(kTop) +
          "\" width=\"" + Coordinate(kPlotWidth) + "\" height=\"" + Coordinate(kPlotHeight) + "\"/>";
-  const double spacing = NiceSpacing(scale.High() - scale.Low(), 4);
+  const double spacing = Model::TickSpacing(scale.High() - scale.Low(), 4);
   const int decimals = DecimalsFor(spacing);
   std::string grid;
   std::string labels;
@@ -77,7 +68,7 @@ void AppendAxes(std::string& out, const TScale& scale, std::size_t count) {
     labels += "<text class=\"tick\" x=\"" + Coordinate(kLeft - 6) + "\" y=\"" + Coordinate(y + 4) +
               "\" text-anchor=\"end\">" + Figure(v, decimals) + "</text>";
   }
-  const auto every = std::size_t(std::max(1.0, NiceSpacing(double(count), 8)));
+  const auto every = std::size_t(std::max(1.0, Model::TickSpacing(double(count), 8)));
   for (std::size_t n = 1; n <= count; n += (n == 1 && every > 1 ? every - 1 : every)) {
     labels += "<text class=\"tick\" x=\"" + Coordinate(scale.X(double(n - 1))) + "\" y=\"" +
               Coordinate(kHeight - kBottom + 16) + "\" text-anchor=\"middle\">#" +

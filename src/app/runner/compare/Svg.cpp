@@ -5,6 +5,7 @@
 
 #include "app/io/Markup.h"
 #include "app/result/SortedCopy.h"
+#include "app/result/TickSpacing.h"
 #include "app/runner/compare/Format.h"
 
 namespace Runner::Compare {
@@ -46,15 +47,7 @@ struct TScale {
 
 TScale ScaleFor(double largest) {
   if (!(largest > 0)) return {};
-  const double raw = largest / 5;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power * 10;
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (power * factor >= raw) {
-      step = power * factor;
-      break;
-    }
-  }
+  const double step = Model::TickSpacing(largest, 5);
   const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
   return {std::ceil(largest / step - 1e-9) * step, step, decimals};
 }

@@ -29,6 +29,7 @@ json Number(double value) { return std::isfinite(value) ? json(value) : json(nul
 // Rows as a table, the columns `right` says right-aligned.
 void PrintTable(std::ostream& out, const std::vector<TRow>& rows, const std::vector<bool>& right) {
   std::vector<Model::TColumn> columns;
+  columns.reserve(right.size());
   for (const bool alignRight : right) columns.push_back({.Text = !alignRight, .Gap = "  "});
   Model::TTextTable table(std::move(columns), " ");
   for (const TRow& row : rows) table.Add(row);

@@ -60,6 +60,7 @@ TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps
 // The list as a table: numbers (the id, runs, score) right-aligned.
 void PrintTable(std::ostream& out, const std::vector<TRow>& rows) {
   std::vector<Model::TColumn> columns;
+  columns.reserve(rows.front().size());
   for (std::size_t c = 0; c < rows.front().size(); ++c)
     columns.push_back({.Text = c != 0 && c != 4 && c != 5, .Gap = "  "});
   Model::TTextTable table(std::move(columns), " ");

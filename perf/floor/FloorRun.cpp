@@ -24,7 +24,6 @@ namespace Floor {
 namespace {
 
 constexpr int kFullCircle = 360 * 64;
-constexpr std::int32_t kSteps = 760;
 
 struct PenValue {
   int Width = 1;
@@ -172,7 +171,7 @@ void EllipseSweeps(Canvas& canvas) {
   for (const EllipsePass& pass : kEllipsePasses) {
     std::int32_t x = 1;
     std::int32_t y = 1;
-    for (std::int32_t step = 1; step <= kSteps; ++step) {
+    for (std::int32_t step = 1; step <= Bench::kSweepSteps; ++step) {
       Bench::AdvanceSweep(step, x, y);
       canvas.SetPenColour(pass.Pen);
       canvas.SetBrushColour(pass.Brush);
@@ -187,7 +186,7 @@ void RectangleSweeps(Canvas& canvas) {
     ++passNo;
     std::int32_t x = 1;
     std::int32_t y = 1;
-    for (std::int32_t step = 1; step <= kSteps; ++step) {
+    for (std::int32_t step = 1; step <= Bench::kSweepSteps; ++step) {
       canvas.SetPenWidth(4 - passNo);
       Bench::AdvanceSweep(step, x, y);
       if (pass.SetWidthAgain) canvas.SetPenWidth(1);

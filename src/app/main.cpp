@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/ExitStatus.h"
 #include "app/Signals.h"
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
@@ -12,10 +13,10 @@
 int main() {
   App::OpenStandardDescriptors();
   App::EndQuietlyOnLogout();
-  auto system = App::OpenDisplay("kolmira", {.IsFailure = false, .Status = 0});
-  if (system == nullptr) return 1;
+  auto system = App::OpenDisplay("kolmira", {.IsFailure = false, .Status = App::kExitDone});
+  if (system == nullptr) return App::kExitFailed;
   const App::TStarted started = App::StartApplication(*system, "kolmira");
-  if (started.Application == nullptr) return 1;
+  if (started.Application == nullptr) return App::kExitFailed;
   try {
     // Ends when the window is closed, or when another client destroyed it:
     // either way the program is done, and says nothing.
@@ -23,7 +24,7 @@ int main() {
   } catch (const std::exception& error) {
     // Handlers' errors are reported in the loop; this is the loop itself.
     std::fprintf(stderr, "kolmira: %s\n", error.what());
-    return 1;
+    return App::kExitFailed;
   }
-  return 0;
+  return App::kExitDone;
 }

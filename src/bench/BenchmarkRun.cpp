@@ -38,7 +38,6 @@ constexpr std::array<TRectanglePass, 4> kRectanglePasses{{
     {true, kcl::clGreen, kcl::clGreen},
 }};
 
-constexpr std::int32_t kSteps = 760;
 constexpr int kButtonWidth = 153;
 
 void Enter(TRunPhase phase) {
@@ -62,7 +61,7 @@ void EllipseSweeps() {
     const TEllipsePass& pass = kEllipsePasses[PassNo - 1];
     SweepX = 1;
     SweepY = 1;
-    for (StepNo = 1; StepNo <= kSteps; ++StepNo) {
+    for (StepNo = 1; StepNo <= Bench::kSweepSteps; ++StepNo) {
       Bench::AdvanceSweep(StepNo, SweepX, SweepY);
       canvas.Pen.SetColor(pass.Pen);
       canvas.Brush.SetStyle(kcl::bsSolid);
@@ -78,7 +77,7 @@ void RectangleSweeps() {
     const TRectanglePass& pass = kRectanglePasses[PassNo - 1];
     SweepX = 1;
     SweepY = 1;
-    for (StepNo = 1; StepNo <= kSteps; ++StepNo) {
+    for (StepNo = 1; StepNo <= Bench::kSweepSteps; ++StepNo) {
       canvas.Pen.SetWidth(4 - PassNo);
       Bench::AdvanceSweep(StepNo, SweepX, SweepY);
       if (pass.SetWidthAgain) canvas.Pen.SetWidth(1);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "bench/RunPhases.h"
+#include "bench/SweepPath.h"
 
 namespace Unit1 {
 
@@ -17,8 +18,8 @@ struct TPhaseWork {
   double Pixels = 0;         // the area the shapes cover, overdraw counted
 };
 
-inline constexpr std::int32_t kEllipseCount = 2 * 760;
-inline constexpr std::int32_t kRectangleCount = 4 * 760;
+inline constexpr std::int32_t kEllipseCount = 2 * Bench::kSweepSteps;
+inline constexpr std::int32_t kRectangleCount = 4 * Bench::kSweepSteps;
 inline constexpr std::int32_t kShapeSide = 100;  // both shapes' box, 100 x 100
 inline constexpr std::int32_t kFanRight = 401;   // lines to the right edge, y 0..400
 inline constexpr std::int32_t kFanBottom = 601;  // lines to the bottom edge, x 0..600

@@ -25,7 +25,7 @@ constexpr std::array<TLeg, 13> kLegs{{
     {640, 0, 5},
     {700, -5, 0},
     {710, 0, -5},
-    {760, 5, 0},
+    {kSweepSteps, 5, 0},
 }};
 
 }  // namespace

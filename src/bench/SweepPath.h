@@ -6,9 +6,13 @@
 
 namespace Bench {
 
+// The steps of one sweep, 1 to kSweepSteps: each pass of the ellipses and
+// of the rectangles draws a shape at every step.
+inline constexpr std::int32_t kSweepSteps = 760;
+
 // Moves the origin by the step's rule: the ranges of step numbers are
-// tested in order, half-open, and at most one of them applies. Step 760
-// (and any number past the last range) makes no move.
+// tested in order, half-open, and at most one of them applies. The last
+// step, kSweepSteps (and any number past the last range), makes no move.
 void AdvanceSweep(std::int32_t stepNo, std::int32_t& sweepX, std::int32_t& sweepY);
 
 }  // namespace Bench

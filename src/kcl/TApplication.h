@@ -40,7 +40,6 @@ class TApplication {
   // the screen's density) is done by the constructor already, so it does
   // nothing.
   void Initialize() {}
-  [[nodiscard]] const std::string& Title() const { return Title_; }
   void SetTitle(const std::string& title);
 
   // Allocates a form, stores it in `ref` before anything else runs (so its

@@ -37,13 +37,6 @@ void TFont::SetBold(bool bold) {
   Changed(true);
 }
 
-void TFont::Assign(const TFont& other) {
-  SetName(other.Name_);
-  SetHeight(other.Height_);
-  SetColor(other.Color_);
-  SetBold(other.Bold_);
-}
-
 sys::FontId TFont::GetHandle() {
   if (Handle_ == sys::FontId::None) Handle_ = System_.CreateFont(AsLogFont());
   return Handle_;

@@ -23,7 +23,6 @@ class TFont {
   [[nodiscard]] int Height() const { return Height_; }
   [[nodiscard]] int Size() const;
   [[nodiscard]] TColor Color() const { return Color_; }
-  [[nodiscard]] bool Bold() const { return Bold_; }
   [[nodiscard]] int PixelsPerInch() const { return PixelsPerInch_; }
   // What the system font is made from.
   [[nodiscard]] sys::LogFont AsLogFont() const { return {Name_, Height_, Bold_}; }
@@ -33,7 +32,6 @@ class TFont {
   void SetSize(int points);
   void SetColor(TColor colour);
   void SetBold(bool bold);
-  void Assign(const TFont& other);
 
   sys::FontId GetHandle();
   // Called after every change, colour included.

@@ -46,7 +46,6 @@ class TForm : public TWinControl {
   void SetClientHeight(int height);
   [[nodiscard]] TColor Color() const { return Color_; }
   void SetColor(TColor colour);
-  [[nodiscard]] TBorderStyle BorderStyle() const { return BorderStyle_; }
   void SetBorderStyle(TBorderStyle style) { BorderStyle_ = style; }
 
   TCanvas Canvas;

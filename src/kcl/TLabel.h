@@ -22,15 +22,12 @@ class TLabel : public TControl {
   explicit TLabel(TForm& parent);
   [[nodiscard]] std::string_view ClassName() const override { return "TLabel"; }
 
-  [[nodiscard]] TAlignment Alignment() const { return Alignment_; }
   void SetAlignment(TAlignment alignment);
   [[nodiscard]] bool AutoSize() const { return AutoSize_; }
   void SetAutoSize(bool autoSize);
   [[nodiscard]] TColor Color() const { return Color_; }
   void SetColor(TColor colour);
-  [[nodiscard]] bool Transparent() const { return Transparent_; }
   void SetTransparent(bool transparent);
-  [[nodiscard]] bool ShowAccelChar() const { return ShowAccelChar_; }
   void SetShowAccelChar(bool show);
 
   // Paints the label on its form's paint canvas, which the form has clipped.

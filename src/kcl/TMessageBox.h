@@ -18,7 +18,6 @@ class TMessageForm : public TForm {
 
   // Shows the box and runs the application's loop until it is closed.
   void ShowModal();
-  [[nodiscard]] const std::vector<std::string>& Lines() const { return Lines_; }
 
  protected:
   void Paint(TCanvas& canvas) override;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CompareFixture.h"
+#include "app/ExitStatus.h"
 #include "app/runner/compare/CompareMain.h"
 
 namespace {
@@ -130,8 +131,7 @@ TEST_F(CompareCommand, TakesOnlyFiniteDecimalNumbersAndAFileName) {
   }
   // Decimals as people write them still work, the gate with them.
   EXPECT_EQ(Run({base, slower, "--threshold", "20.5"}), 0);
-  EXPECT_EQ(Run({base, slower, "--threshold", "1e1", "--alpha", ".05"}),
-            Runner::Compare::kExitSlower);
+  EXPECT_EQ(Run({base, slower, "--threshold", "1e1", "--alpha", ".05"}), App::kExitSlower);
 }
 
 TEST_F(CompareCommand, ExitsFiveOnlyWhenTheTotalIsSignificantlySlowerBeyondTheThreshold) {
@@ -139,11 +139,11 @@ TEST_F(CompareCommand, ExitsFiveOnlyWhenTheTotalIsSignificantlySlowerBeyondTheTh
   const std::string slower = Write("slower.json", Result({70, 71, 72, 73, 74}));  // +16.1 %
   const std::string faster = Write("faster.json", Result({50, 51, 52, 53, 54}));
   const std::string tiny = Write("tiny.json", Result({90, 91}));  // 2 runs: never significant
-  EXPECT_EQ(Run({base, slower}), Runner::Compare::kExitSlower);
+  EXPECT_EQ(Run({base, slower}), App::kExitSlower);
   EXPECT_THAT(Out.str(), HasSubstr("Gate: B is significantly slower in total, by +16.1 %"));
   EXPECT_EQ(Run({base, slower, "--threshold", "20"}), 0);
   EXPECT_EQ(Run({base, faster}), 0);
-  EXPECT_EQ(Run({base, faster, slower}), Runner::Compare::kExitSlower);
+  EXPECT_EQ(Run({base, faster, slower}), App::kExitSlower);
   EXPECT_EQ(Run({base, tiny}), 0);
   EXPECT_THAT(Out.str(), HasSubstr("no p below 0.0952 is possible"));
   EXPECT_EQ(Run({base, slower, "--alpha", "0.001"}), 0);  // smallest p here is 0.0079
@@ -152,7 +152,7 @@ TEST_F(CompareCommand, ExitsFiveOnlyWhenTheTotalIsSignificantlySlowerBeyondTheTh
 TEST_F(CompareCommand, JsonCarriesEachMeasureAndTheVerdict) {
   const std::string base = Write("base.json", Result({60, 61, 62, 63, 64}));
   const std::string slower = Write("slower.json", Result({70, 71, 72, 73, 74}));
-  ASSERT_EQ(Run({base, slower, "--json"}), Runner::Compare::kExitSlower);
+  ASSERT_EQ(Run({base, slower, "--json"}), App::kExitSlower);
   const json document = json::parse(Out.str());
   const json& measures = document["comparisons"][0]["measures"];
   ASSERT_EQ(measures.size(), 6u);
@@ -195,7 +195,7 @@ TEST_F(CompareCommand, ADriftWithinTheSeriesIsNotTakenForAChange) {
   EXPECT_GT(total["runs_per_block"]["base"].get<int>(), 1);
   EXPECT_LE(total["ratio_interval"][0].get<double>(), 1.0);
   EXPECT_EQ(Run({Write("a.json", Result(shuffledBase)), Write("b.json", Result(shuffledNew))}),
-            Runner::Compare::kExitSlower);
+            App::kExitSlower);
 }
 
 // Three base series whose levels drift by 10 % between them, each series
@@ -214,7 +214,7 @@ TEST_F(CompareCommand, SeveralSeriesASideAreJudgedByTheSpreadBetweenThem) {
   const std::string a3 = steady("a3.json", 57);
   const std::string a4 = steady("a4.json", 63);
   const std::string drifted = steady("drifted.json", 66.5);
-  ASSERT_EQ(Run({a1, drifted}), Runner::Compare::kExitSlower);  // one series a side: runs only
+  ASSERT_EQ(Run({a1, drifted}), App::kExitSlower);  // one series a side: runs only
   EXPECT_THAT(Out.str(), HasSubstr("One series a side: the test sees the runs within"));
   struct Case {
     std::vector<std::string> Args;
@@ -225,13 +225,9 @@ TEST_F(CompareCommand, SeveralSeriesASideAreJudgedByTheSpreadBetweenThem) {
   };
   const std::vector<Case> cases{
       {{a1, a2, a3, a4, "--", drifted}, 0, "no significant difference", 4, 1},
-      {{a1, a2, a3, a4, "--", steady("slow.json", 90)},
-       Runner::Compare::kExitSlower,
-       "slower",
-       4,
-       1},
+      {{a1, a2, a3, a4, "--", steady("slow.json", 90)}, App::kExitSlower, "slower", 4, 1},
       {{a1, "--", steady("b1.json", 85), steady("b2.json", 90), steady("b3.json", 82)},
-       Runner::Compare::kExitSlower,
+       App::kExitSlower,
        "slower",
        1,
        3},
@@ -280,7 +276,7 @@ TEST_F(CompareCommand, AChangeWithinTheThresholdIsNamedSoAndPassesTheGate) {
   const std::string b = Write("b.json", Result(next));
   EXPECT_EQ(Run({a, b, "--json"}), 0);
   EXPECT_EQ(json::parse(Out.str())["comparisons"][0]["measures"][5]["verdict"], "within threshold");
-  EXPECT_EQ(Run({a, b, "--threshold", "2"}), Runner::Compare::kExitSlower);
+  EXPECT_EQ(Run({a, b, "--threshold", "2"}), App::kExitSlower);
   EXPECT_THAT(Out.str(), HasSubstr("Gate: B is significantly slower in total, by +3.0 %"));
   EXPECT_EQ(Run({b, a, "--threshold", "2", "--json"}), 0);
   EXPECT_EQ(json::parse(Out.str())["comparisons"][0]["measures"][5]["verdict"], "faster");

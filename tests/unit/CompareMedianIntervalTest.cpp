@@ -1,8 +1,10 @@
 // The block bootstrap of a series' median: the block length it picks from
 // the series, that its interval stays honest when consecutive runs are
-// correlated, and that it agrees with theory on a long series.
+// correlated, that it agrees with theory on a long series, and that each
+// resample's median is exactly that of the resample drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "app/result/BlockBootstrap.h"
 #include "app/result/Statistics.h"
+#include "app/result/Summary.h"
 
 namespace {
 
@@ -102,6 +105,33 @@ TEST(CompareMedianInterval, DegenerateSeriesAndTheSeed) {
   other.Seed += 1;
   const auto reseeded = MedianInterval(runs, other);
   EXPECT_TRUE(reseeded.Low != first.Low || reseeded.High != first.High);
+}
+
+// Each resample joins n / b blocks of b consecutive runs (wrapping round),
+// their starts drawn by DrawIndex: the resamples drawn here directly from
+// the same draws have the medians BootstrapMedians gives, exactly, of an
+// even size (the mean of the two middle values) and of an odd one.
+TEST(CompareMedianInterval, ResampleMediansAreThoseOfTheResamplesDrawn) {
+  const TValues runs{5, 1, 4, 1.5, 9, 2.5, 6, 3, 8, 7, 0.5};
+  for (std::size_t n = 2; n <= runs.size(); ++n) {
+    const TValues values(runs.begin(), runs.begin() + std::ptrdiff_t(n));
+    for (const std::size_t block : {1U, 2U, 3U}) {
+      SCOPED_TRACE(std::to_string(n) + " runs, blocks of " + std::to_string(block));
+      std::mt19937_64 generator(n * 10 + block);
+      std::mt19937_64 direct = generator;
+      const TValues medians = Model::BootstrapMedians(values, block, 40, generator);
+      ASSERT_EQ(medians.size(), 40U);
+      const std::size_t length = std::min(block, n);
+      for (const double median : medians) {
+        TValues resample;
+        for (std::size_t k = 0; k < n / length; ++k) {
+          const std::size_t start = Model::DrawIndex(direct, n);
+          for (std::size_t i = 0; i < length; ++i) resample.push_back(values[(start + i) % n]);
+        }
+        EXPECT_EQ(median, Model::Median(resample)) << resample.size() << " values";
+      }
+    }
+  }
 }
 
 }  // namespace

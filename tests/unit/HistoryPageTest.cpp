@@ -21,6 +21,7 @@
 #include "app/history/PagePoints.h"
 #include "app/history/PageText.h"
 #include "app/io/FileError.h"
+#include "app/io/Markup.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(HistoryPageText, EscapesMarkupAndMakesControlsVisible) {
       {"bad \xff utf-8", "bad \\xff utf-8"},
       {"caf\xc3\xa9 \xe3\x82\xab", "caf\xc3\xa9 \xe3\x82\xab"},
   };
-  for (const auto& c : cases) EXPECT_EQ(History::HtmlText(c.In), c.Out) << c.In;
+  for (const auto& c : cases) EXPECT_EQ(App::MarkupText(c.In), c.Out) << c.In;
 }
 
 TEST(HistoryPagePoints, GroupsALongHistoryByItsValidMembers) {

@@ -106,6 +106,19 @@ TEST_F(HistoryPush, SendsWhatTheOtherStoreLacksOnceWithEveryField) {
   EXPECT_EQ(Exported(Server), Exported(Local));
 }
 
+// The list's options mean nothing to a push, as to every other
+// subcommand: they are not taken for the list's, whose checks would
+// refuse --limit with --by-machine, and the push sends every series.
+TEST_F(HistoryPush, TakesTheListsOptionsAsEverySubcommandDoes) {
+  Measure("2026-12-18T10:00:00Z");
+  Measure("2026-12-18T11:00:00Z");
+  const Output pushed = Push({"--by-machine", "--limit", "3"});
+  ASSERT_EQ(pushed.Status, 0) << pushed.Err;
+  EXPECT_EQ(pushed.Err, "");
+  EXPECT_THAT(pushed.Out, StartsWith("push to " + Server + ": 2 series sent, 0 there already"));
+  EXPECT_EQ(Exported(Server), Exported(Local));
+}
+
 // The other store holds the same result under a UUID of its own (both
 // imported the same file): it is not stored twice, and counts as there.
 TEST_F(HistoryPush, TheSameResultUnderAnotherUuidIsThereAlready) {

@@ -126,6 +126,28 @@ TEST(StepSegmentation, FindsTheOptimumOfAnExhaustiveSearch) {
   }
 }
 
+// Segmentations that cost exactly as much (whole numbers, so every cost is
+// exact and a tie is one): the one whose last segment starts earliest.
+TEST(StepSegmentation, BreaksATieForTheLastSegmentStartingEarliest) {
+  const struct {
+    std::vector<double> Z;
+    double Penalty;
+    std::vector<std::size_t> Starts;
+  } cases[] = {
+      // One segment costs 4, a step at 2 costs 0 + 4: no step...
+      {{0, 0, 2, 2}, 4, {}},
+      // ... and a step once it costs less.
+      {{0, 0, 2, 2}, 3.5, {2}},
+      // A step at 2 and one at 3 cost 6 + 1 each, one segment 7.2.
+      {{0, 0, 3, 0, 0}, 1, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("penalty " + std::to_string(c.Penalty) + ", " + std::to_string(c.Z.size()) +
+                 " values");
+    EXPECT_EQ(History::OptimalStarts(c.Z, c.Penalty, 2), c.Starts);
+  }
+}
+
 // --- Steps found ------------------------------------------------------------
 
 struct TStepCase {

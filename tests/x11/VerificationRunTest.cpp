@@ -2,8 +2,8 @@
 // and 16, with and without a manager (compositing or not), and on weston's
 // Xwayland, the drawing matches the references exactly; through an X proxy
 // of ours that alters some shapes every series is not valid, naming each
-// point that differs, with the pictures saved; through the same proxy left
-// plain it is valid.
+// point that differs, with the pictures saved, and --verify-only says so in
+// its exit status; through the same proxy left plain it is valid.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +142,22 @@ TEST_F(VerificationThroughProxy, AlteredShapesMakeTheSeriesNotValidWithThePictur
   ASSERT_GE(expected.size(), 2U) << points;
   EXPECT_EQ(done.report.at("invalid_reasons").get<std::vector<std::string>>(), expected);
   for (const std::string& reason : expected) {
+    EXPECT_NE(done.stderrText.find("kolmira-bench: not valid: " + reason + "\n"), std::string::npos)
+        << done.stderrText;
+  }
+}
+
+TEST_F(VerificationThroughProxy, VerifyOnlyExitsNotValidWhenTheDrawingDiffers) {
+  const testx::XServer server(testx::Desktop::NoManager);
+  const DrawingProxy proxy(server, /*alter=*/true);
+  const Finished done =
+      RunRunner(proxy.Display(), {"--verify-only", "--json", "--pictures", pictures_});
+  ASSERT_EQ(done.status, 4) << done.stderrText;
+  EXPECT_EQ(done.report.at("valid"), false);
+  const auto reasons = done.report.at("invalid_reasons").get<std::vector<std::string>>();
+  ASSERT_FALSE(reasons.empty());
+  for (const std::string& reason : reasons) {
+    EXPECT_EQ(reason.rfind(kReasonStart, 0), 0U) << reason;
     EXPECT_NE(done.stderrText.find("kolmira-bench: not valid: " + reason + "\n"), std::string::npos)
         << done.stderrText;
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/history/PageText.h"
+#include "app/io/Markup.h"
+#include "app/result/TickSpacing.h"
 
 namespace History {
 namespace {
@@ -35,25 +37,17 @@ double Highest(const std::vector<const TFleetRow*>& rows) {
   return top > 0 ? top : 1;
 }
 
-// A round spacing (1, 2 or 5 times a power of ten), about four ticks.
-double Spacing(double top) {
-  const double raw = top / 4;
-  const double power = std::pow(10, std::floor(std::log10(raw)));
-  for (double factor : {1.0, 2.0, 5.0})
-    if (raw <= factor * power) return factor * power;
-  return 10 * power;
-}
-
 std::string Tooltip(const TFleetTable& table, const TFleetRow& row, std::size_t label) {
   const TFleetSide& side = row.Sides[label];
-  std::string text =
-      HtmlText(row.Key) + ", " + HtmlText(table.Labels[label]) + ": " + Figure(side.Median, 0);
+  std::string text = App::MarkupText(row.Key) + ", " + App::MarkupText(table.Labels[label]) + ": " +
+                     Figure(side.Median, 0);
   if (HasInterval(side))
     text += " (" + Figure(side.Low, 0) + " \xe2\x80\x93 " + Figure(side.High, 0) + ")";
   text += ", " + std::to_string(side.Series) + " series";
   if (label > 0) {
     const TFleetVersus& versus = row.Versus[label - 1];
-    text += "; " + Figure(versus.Ratio, 3) + " of the first label's, " + HtmlText(versus.Verdict);
+    text += "; " + Figure(versus.Ratio, 3) + " of the first label's, " +
+            App::MarkupText(versus.Verdict);
   }
   return text;
 }
@@ -92,7 +86,7 @@ void AppendBars(std::string& out, const TFleetTable& table, const TFleetRow& row
 
 void AppendChart(std::string& out, const TFleetTable& table,
                  const std::vector<const TFleetRow*>& rows) {
-  const double spacing = Spacing(Highest(rows) * 1.05);
+  const double spacing = Model::TickSpacing(Highest(rows) * 1.05, 4);
   const double top = std::ceil(Highest(rows) * 1.05 / spacing) * spacing;
   out += "<svg class=\"fleet-chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
          Coordinate(kWidth) + "\" height=\"" + Coordinate(kHeight) + "\" viewBox=\"0 0 " +
@@ -115,7 +109,7 @@ void AppendChart(std::string& out, const TFleetTable& table,
     const double x = left + groupWidth / 2;
     const double y = kTop + kPlotHeight + 14;
     out += "<text class=\"key\" x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(y) +
-           "\" text-anchor=\"middle\">" + HtmlText(rows[k]->Key.substr(0, 12)) + "</text>";
+           "\" text-anchor=\"middle\">" + App::MarkupText(rows[k]->Key.substr(0, 12)) + "</text>";
   }
   out += "</svg>";
 }
@@ -128,13 +122,13 @@ std::string Interval(const TFleetSide& side) {
 void AppendTable(std::string& out, const TFleetTable& table) {
   out += "<table class=\"fleet\"><thead><tr><th>machine key</th>";
   for (std::size_t l = 0; l < table.Labels.size(); ++l) {
-    const std::string name = HtmlText(table.Labels[l]);
+    const std::string name = App::MarkupText(table.Labels[l]);
     out += "<th>" + name + " score</th><th>95 % interval</th><th>series</th>";
     if (l > 0) out += "<th>ratio to the first</th><th>verdict</th>";
   }
   out += "<th>machine</th></tr></thead><tbody>";
   for (const TFleetRow& row : table.Rows) {
-    out += "<tr class=\"fleet-row\"><td>" + HtmlText(row.Key) + "</td>";
+    out += "<tr class=\"fleet-row\"><td>" + App::MarkupText(row.Key) + "</td>";
     for (std::size_t l = 0; l < row.Sides.size(); ++l) {
       const TFleetSide& side = row.Sides[l];
       out += "<td class=\"n\">" + Figure(side.Median, 0) + "</td><td class=\"n\">" +
@@ -142,10 +136,10 @@ void AppendTable(std::string& out, const TFleetTable& table) {
       if (l == 0) continue;
       const TFleetVersus& versus = row.Versus[l - 1];
       out += "<td class=\"n\">" + Figure(versus.Ratio, 3) + "</td><td" +
-             (versus.Significant ? " class=\"significant\">" : ">") + HtmlText(versus.Verdict) +
-             "</td>";
+             (versus.Significant ? " class=\"significant\">" : ">") +
+             App::MarkupText(versus.Verdict) + "</td>";
     }
-    out += "<td>" + HtmlText(row.Description) + "</td></tr>";
+    out += "<td>" + App::MarkupText(row.Description) + "</td></tr>";
   }
   out += "</tbody></table>";
 }
@@ -177,8 +171,8 @@ void AppendFleet(std::string& out, const TFleetTable& table) {
       "), the whisker its 95 % interval; the table gives each later label against the first "
       "by compare's statistics, each series one value.</p><p class=\"legend\">";
   for (std::size_t l = 0; l < table.Labels.size(); ++l)
-    out += "<span><span class=\"swatch " + Class(l) + "\"></span>" + HtmlText(table.Labels[l]) +
-           "</span>";
+    out += "<span><span class=\"swatch " + Class(l) + "\"></span>" +
+           App::MarkupText(table.Labels[l]) + "</span>";
   out += "</p>";
   if (table.Rows.empty()) out += "<p>No machine key has a valid series of these labels.</p>";
   for (std::size_t first = 0; first < table.Rows.size(); first += kFleetChartKeys) {

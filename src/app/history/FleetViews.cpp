@@ -1,6 +1,5 @@
 #include "app/history/FleetViews.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -8,6 +7,7 @@
 #include "app/history/HistoryViews.h"
 #include "app/history/PageText.h"
 #include "app/io/Printable.h"
+#include "app/result/TextTable.h"
 #include "app/runner/compare/Comparison.h"
 
 namespace History {
@@ -26,21 +26,14 @@ std::string Decimals(double value, int decimals) {
 
 json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
-// Columns padded to their widest cell, those `right` says right-aligned;
-// the last one is not padded, so no line ends in spaces.
+// Rows as a table, the columns `right` says right-aligned.
 void PrintTable(std::ostream& out, const std::vector<TRow>& rows, const std::vector<bool>& right) {
-  std::vector<std::size_t> widths(rows.front().size(), 0);
-  for (const TRow& row : rows)
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-  for (const TRow& row : rows) {
-    std::string line = " ";
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string pad(widths[c] - row[c].size(), ' ');
-      line += "  " + (right[c] ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : ""));
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    out << line << '\n';
-  }
+  std::vector<Model::TColumn> columns;
+  columns.reserve(right.size());
+  for (const bool alignRight : right) columns.push_back({.Text = !alignRight, .Gap = "  "});
+  Model::TTextTable table(std::move(columns), " ");
+  for (const TRow& row : rows) table.Add(row);
+  table.Print(out);
 }
 
 std::string StepState(const TMachineRow& row) {

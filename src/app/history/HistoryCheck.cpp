@@ -4,11 +4,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/ExitStatus.h"
 #include "app/history/HistoryCompare.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
 #include "app/io/Printable.h"
-#include "app/runner/compare/CompareMain.h"
 #include "app/runner/compare/JsonReport.h"
 #include "app/runner/compare/TextReport.h"
 
@@ -170,7 +170,7 @@ TCheckResult CheckNewest(TStore& store, const Compare::TSettings& settings) {
   check.Newest = newest.front();
   if (!check.Newest.Summary.Valid.value_or(true)) {
     check.Verdict = TCheckVerdict::NotValid;
-    check.Exit = kExitNotValid;
+    check.Exit = App::kExitNotValid;
     return check;
   }
   FindHistory(store, check);
@@ -190,7 +190,7 @@ TCheckResult CheckNewest(TStore& store, const Compare::TSettings& settings) {
   check.Report = Compare::CompareAll(std::move(results), settings);
   if (check.Report->SlowerBeyondThreshold()) {
     check.Verdict = TCheckVerdict::Regression;
-    check.Exit = Compare::kExitSlower;
+    check.Exit = App::kExitSlower;
   }
   return check;
 }

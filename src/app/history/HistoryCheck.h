@@ -10,9 +10,10 @@
 // the runs within one: a drift between series that is normal for this
 // machine is no regression.
 //
-// Exit codes: 0 no regression (or too little history to tell: fewer than
-// kMinHistory series, said so); 4 the newest series is not valid; 5 it is
-// significantly slower in total than its history, beyond the threshold.
+// Exit statuses (app/ExitStatus.h): kExitDone no regression (or too little
+// history to tell: fewer than kMinHistory series, said so); kExitNotValid
+// the newest series is not valid; kExitSlower it is significantly slower in
+// total than its history, beyond the threshold.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExitStatus.h"
 #include "app/history/StepDetection.h"
 #include "app/history/Store.h"
 #include "app/runner/compare/Comparison.h"
@@ -32,8 +34,6 @@ inline constexpr std::size_t kMinHistory = 3;
 inline constexpr std::size_t kMaxHistory = 20;
 // Steps are looked for among this many series before the newest.
 inline constexpr std::size_t kStepWindow = 200;
-
-inline constexpr int kExitNotValid = 4;
 
 struct TCheckCommand {
   bool Json = false;
@@ -49,7 +49,7 @@ struct TCheckResult {
   std::optional<TStoredSeries> StepSeries;
   std::optional<Runner::Compare::TCompareReport> Report;  // History against Newest
   TCheckVerdict Verdict = TCheckVerdict::Passed;
-  int Exit = 0;
+  int Exit = App::kExitDone;
 };
 
 // Throws EStoreError when the store has no series or one is unusable.

@@ -1,9 +1,11 @@
-// `kolmira-bench history`: the series of the store, newest first, and
-// `history show`, `history import` and `history export`.
+// `kolmira-bench history`: the series of the store, newest first, the
+// fleet's views, and its subcommands (show, compare, check, report,
+// import, export, migrate, push).
 //
-// Exit codes: 0 done; 1 the store or a file cannot be read or written, or
-// the output cannot be written (one line on standard error naming what);
-// 2 bad command line.
+// Exit statuses (app/ExitStatus.h): kExitDone; kExitFailed the store or a
+// file cannot be read or written, or the output cannot be written (one line
+// on standard error naming what); kExitBadCommandLine; `check` and
+// `compare` also their gate's (HistoryCheck.h).
 #pragma once
 
 #include <functional>

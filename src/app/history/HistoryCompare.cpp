@@ -2,11 +2,11 @@
 
 #include <sstream>
 
+#include "app/ExitStatus.h"
 #include "app/history/CompareRuns.h"
 #include "app/history/SeriesRecord.h"
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
-#include "app/runner/compare/CompareMain.h"
 #include "app/runner/compare/JsonReport.h"
 #include "app/runner/compare/Svg.h"
 #include "app/runner/compare/TextReport.h"
@@ -75,10 +75,10 @@ int CompareStored(TStore& store, const TCompareCommand& command, std::ostream& o
     } catch (const App::TFileError& error) {
       err << "kolmira-bench history: " << App::Printable(command.Svg) << ": cannot be written ("
           << error.what() << ")\n";
-      return 1;
+      return App::kExitFailed;
     }
   }
-  return report.SlowerBeyondThreshold() ? Compare::kExitSlower : 0;
+  return report.SlowerBeyondThreshold() ? App::kExitSlower : App::kExitDone;
 }
 
 }  // namespace History

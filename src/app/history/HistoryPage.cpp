@@ -7,6 +7,7 @@
 #include "app/history/PagePoints.h"
 #include "app/history/PageTable.h"
 #include "app/history/PageText.h"
+#include "app/io/Markup.h"
 #include "app/io/OutputFile.h"
 
 namespace History {
@@ -69,9 +70,9 @@ std::size_t SeriesCount(const TPageInput& input) {
 }
 
 void AppendIntro(std::string& out, const TPageInput& input) {
-  out += "<h1>Kolmira results history</h1><p class=\"meta\">Made " + HtmlText(input.Generated) +
-         ": " + std::to_string(input.Machines.size()) + " machine keys, " +
-         std::to_string(SeriesCount(input)) +
+  out += "<h1>Kolmira results history</h1><p class=\"meta\">Made " +
+         App::MarkupText(input.Generated) + ": " + std::to_string(input.Machines.size()) +
+         " machine keys, " + std::to_string(SeriesCount(input)) +
          " series. Each point is a series' median with the band of its 95 % interval, oldest "
          "left; hollow points are series that are not valid, which the step fit leaves out. "
          "Dashed red lines are steps in the level, with the change; dotted grey lines are "
@@ -89,14 +90,15 @@ void AppendIndex(std::string& out, const TPageInput& input) {
       "<th>newest</th><th>its score</th></tr></thead><tbody>";
   for (std::size_t i = 0; i < input.Machines.size(); ++i) {
     const TPageMachine& machine = input.Machines[i];
-    out += "<tr><td><a href=\"#machine-" + std::to_string(i + 1) + "\">" + HtmlText(machine.Key) +
-           "</a></td><td class=\"n\">" + std::to_string(machine.Series.size()) + "</td>";
+    out += "<tr><td><a href=\"#machine-" + std::to_string(i + 1) + "\">" +
+           App::MarkupText(machine.Key) + "</a></td><td class=\"n\">" +
+           std::to_string(machine.Series.size()) + "</td>";
     if (machine.Series.empty()) {
       out += "<td></td><td></td></tr>";
       continue;
     }
     const TPageSeries& newest = machine.Series.back();
-    out += "<td>" + HtmlText(newest.Time) + "</td><td class=\"n\">" +
+    out += "<td>" + App::MarkupText(newest.Time) + "</td><td class=\"n\">" +
            Figure(newest.Score.Median, 0) + "</td></tr>";
   }
   out += "</tbody></table>";
@@ -104,9 +106,10 @@ void AppendIndex(std::string& out, const TPageInput& input) {
 
 void AppendHeading(std::string& out, const TPageMachine& machine, std::size_t number) {
   out += "<section class=\"machine\" id=\"machine-" + std::to_string(number) +
-         "\"><h2>Machine key " + HtmlText(machine.Key) + "</h2><dl class=\"env\">";
+         "\"><h2>Machine key " + App::MarkupText(machine.Key) + "</h2><dl class=\"env\">";
   for (const TEnvironmentField& field : machine.Environment)
-    out += "<dt>" + HtmlText(field.Name) + "</dt><dd>" + HtmlText(field.Value) + "</dd>";
+    out +=
+        "<dt>" + App::MarkupText(field.Name) + "</dt><dd>" + App::MarkupText(field.Value) + "</dd>";
   out += "</dl>";
 }
 
@@ -134,7 +137,7 @@ void AppendMachine(std::string& out, const TPageMachine& machine,
         Chart(machine, phase < 0 ? "score" : phaseNames[std::size_t(phase)], phase);
     const std::vector<TStep> steps = SeriesSteps(chart.Values, machine.Series);
     for (const TStep& step : steps) tableSteps.push_back({chart.Name, step});
-    out += "<h3>" + HtmlText(chart.Name) + " (" + chart.Unit + ", " +
+    out += "<h3>" + App::MarkupText(chart.Name) + " (" + chart.Unit + ", " +
            (phase < 0 ? "higher" : "lower") + " is faster)</h3>";
     AppendChart(out, machine, chart, steps);
   }

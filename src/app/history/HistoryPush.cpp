@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "app/ExitStatus.h"
 #include "app/history/HistoryViews.h"
 #include "app/history/OpenStore.h"
 #include "app/history/Secrets.h"
@@ -124,7 +125,7 @@ int PushStores(const TPushCommand& command, std::ostream& out, std::ostream& err
   } catch (const EStoreError& error) {
     err << "kolmira-bench history push: " << App::Printable(StoreName(command.From)) << ": "
         << Redacted(error.what()) << '\n';
-    return 1;
+    return App::kExitFailed;
   }
   std::unique_ptr<TStore> to;
   try {
@@ -132,7 +133,7 @@ int PushStores(const TPushCommand& command, std::ostream& out, std::ostream& err
   } catch (const EStoreError& error) {
     err << "kolmira-bench history push: " << App::Printable(StoreName(command.To)) << ": "
         << Redacted(error.what()) << waiting << '\n';
-    return 1;
+    return App::kExitFailed;
   }
   const TPushOutcome outcome = Push(*from, *to);
   if (command.Json) {
@@ -140,10 +141,10 @@ int PushStores(const TPushCommand& command, std::ostream& out, std::ostream& err
   } else {
     PrintPushText(out, *from, *to, outcome);
   }
-  if (!outcome.Fault) return 0;
+  if (!outcome.Fault) return App::kExitDone;
   err << "kolmira-bench history push: " << App::Printable(outcome.Fault->Store) << ": "
       << outcome.Fault->What << (outcome.Fault->Store == to->Name() ? waiting : "") << '\n';
-  return 1;
+  return App::kExitFailed;
 }
 
 }  // namespace History

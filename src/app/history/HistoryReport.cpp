@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/ExitStatus.h"
 #include "app/history/HistoryPage.h"
 #include "app/history/MachineKey.h"
 #include "app/io/OutputFile.h"
@@ -15,6 +16,7 @@
 #include "app/result/Keys.h"
 #include "app/result/RunRecord.h"
 #include "app/result/SeriesJson.h"
+#include "app/result/Summary.h"
 #include "app/runner/compare/Parallel.h"
 #include "bench/RunPhases.h"
 
@@ -38,8 +40,7 @@ TPageValue MedianOf(std::vector<double>& ms) {
   if (ms.empty()) return value;
   std::sort(ms.begin(), ms.end());
   const double n = double(ms.size());
-  value.Median =
-      ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+  value.Median = Model::Median(ms);
   const double half = 0.98 * std::sqrt(n);
   const auto low = static_cast<std::ptrdiff_t>(std::floor(n / 2 - half));
   const auto high = static_cast<std::ptrdiff_t>(std::ceil(n / 2 + half)) - 1;
@@ -221,13 +222,13 @@ int WriteReport(TStore& store, const std::string& path, std::ostream& err,
   } catch (const App::TFileError& error) {
     err << "kolmira-bench history: " << App::Printable(path) << ": cannot be written ("
         << error.what() << ")\n";
-    return 1;
+    return App::kExitFailed;
   } catch (const std::invalid_argument& error) {
     err << "kolmira-bench history: " << App::Printable(path) << ": no page made ("
         << App::Printable(error.what()) << ")\n";
-    return 1;
+    return App::kExitFailed;
   }
-  return 0;
+  return App::kExitDone;
 }
 
 }  // namespace History

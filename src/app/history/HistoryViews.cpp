@@ -1,11 +1,11 @@
 #include "app/history/HistoryViews.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "app/history/PageText.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
+#include "app/result/TextTable.h"
 #include "bench/RunPhases.h"
 
 namespace History {
@@ -57,24 +57,15 @@ TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps
           StepText(steps, series.Id)};
 }
 
-// Columns padded to their widest cell; numbers (the first, runs, score)
-// right-aligned.
+// The list as a table: numbers (the id, runs, score) right-aligned.
 void PrintTable(std::ostream& out, const std::vector<TRow>& rows) {
-  std::vector<std::size_t> widths(rows.front().size(), 0);
-  for (const TRow& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-  }
-  const auto right = [](std::size_t c) { return c == 0 || c == 4 || c == 5; };
-  for (const TRow& row : rows) {
-    std::string line = " ";
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string pad(widths[c] - row[c].size(), ' ');
-      line += "  " + (right(c) ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : ""));
-    }
-    // An empty last cell (no step) leaves no trailing spaces.
-    line.erase(line.find_last_not_of(' ') + 1);
-    out << line << '\n';
-  }
+  std::vector<Model::TColumn> columns;
+  columns.reserve(rows.front().size());
+  for (std::size_t c = 0; c < rows.front().size(); ++c)
+    columns.push_back({.Text = c != 0 && c != 4 && c != 5, .Gap = "  "});
+  Model::TTextTable table(std::move(columns), " ");
+  for (const TRow& row : rows) table.Add(row);
+  table.Print(out);
 }
 
 std::string CsvField(const std::string& text) {

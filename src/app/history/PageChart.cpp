@@ -5,6 +5,8 @@
 
 #include "app/history/PagePoints.h"
 #include "app/history/PageText.h"
+#include "app/io/Markup.h"
+#include "app/result/TickSpacing.h"
 
 namespace History {
 namespace {
@@ -47,16 +49,6 @@ class TScale {
   double High_ = 1;
 };
 
-// A round spacing (1, 2 or 5 times a power of ten) giving about `ticks`
-// ticks over `range`.
-double NiceSpacing(double range, double ticks) {
-  const double raw = range / ticks;
-  const double power = std::pow(10, std::floor(std::log10(raw)));
-  for (double factor : {1.0, 2.0, 5.0})
-    if (raw <= factor * power) return factor * power;
-  return 10 * power;
-}
-
 int DecimalsFor(double spacing) {
   return spacing >= 1 ? 0 : std::min(6, int(std::ceil(-std::log10(spacing) - 1e-9)));
 }
@@ -66,7 +58,7 @@ std::string At(double x, double y) { return Coordinate(x) + " " + Coordinate(y);
 void AppendAxes(std::string& out, const TScale& scale, std::size_t count) {
   out += "<rect class=\"plot\" x=\"" + Coordinate(kLeft) + "\" y=\"" + Coordinate(kTop) +
          "\" width=\"" + Coordinate(kPlotWidth) + "\" height=\"" + Coordinate(kPlotHeight) + "\"/>";
-  const double spacing = NiceSpacing(scale.High() - scale.Low(), 4);
+  const double spacing = Model::TickSpacing(scale.High() - scale.Low(), 4);
   const int decimals = DecimalsFor(spacing);
   std::string grid;
   std::string labels;
@@ -76,7 +68,7 @@ void AppendAxes(std::string& out, const TScale& scale, std::size_t count) {
     labels += "<text class=\"tick\" x=\"" + Coordinate(kLeft - 6) + "\" y=\"" + Coordinate(y + 4) +
               "\" text-anchor=\"end\">" + Figure(v, decimals) + "</text>";
   }
-  const auto every = std::size_t(std::max(1.0, NiceSpacing(double(count), 8)));
+  const auto every = std::size_t(std::max(1.0, Model::TickSpacing(double(count), 8)));
   for (std::size_t n = 1; n <= count; n += (n == 1 && every > 1 ? every - 1 : every)) {
     labels += "<text class=\"tick\" x=\"" + Coordinate(scale.X(double(n - 1))) + "\" y=\"" +
               Coordinate(kHeight - kBottom + 16) + "\" text-anchor=\"middle\">#" +
@@ -127,8 +119,8 @@ void AppendChanges(std::string& out, const TPageMachine& machine, const TScale& 
     if (change.Index >= machine.Series.size()) continue;
     std::string title = "environment changed at #" + std::to_string(change.Index + 1) + ":";
     for (const TFieldChange& field : change.Fields)
-      title += "\n" + HtmlText(field.Field) + ": " + HtmlText(field.Before) + " \xe2\x86\x92 " +
-               HtmlText(field.After);
+      title += "\n" + App::MarkupText(field.Field) + ": " + App::MarkupText(field.Before) +
+               " \xe2\x86\x92 " + App::MarkupText(field.After);
     const double x = scale.Boundary(change.Index);
     out += "<g class=\"env\">" + VerticalAt(x) + "<text x=\"" + Coordinate(x + 3) + "\" y=\"" +
            Coordinate(kTop + kPlotHeight - 4) + "\">env</text><title>" + title + "</title></g>";
@@ -162,8 +154,8 @@ std::string PointTitle(const TChartPoint& point, const TPageMachine& machine,
            std::to_string(point.Invalid) + " invalid";
   }
   const TPageSeries& series = machine.Series[point.First];
-  std::string title = "#" + std::to_string(point.First + 1) + " " + HtmlText(series.Time);
-  if (!series.Label.empty()) title += " [" + HtmlText(series.Label) + "]";
+  std::string title = "#" + std::to_string(point.First + 1) + " " + App::MarkupText(series.Time);
+  if (!series.Label.empty()) title += " [" + App::MarkupText(series.Label) + "]";
   title += ": " + value;
   if (!series.Valid) title += ", invalid";
   return title;
@@ -201,10 +193,11 @@ void AppendTags(std::string& out, const TPageMachine& machine, const TScale& sca
     out += "<g class=\"tag\"><path d=\"M" + At(x, kTop) + "v8\"/>";
     if (x - lastText >= kTagSpacing) {
       out += "<text x=\"" + Coordinate(x + 3) + "\" y=\"" + Coordinate(kTop + 12) + "\">" +
-             HtmlText(Shortened(label, kTagChars)) + "</text>";
+             App::MarkupText(Shortened(label, kTagChars)) + "</text>";
       lastText = x;
     }
-    out += "<title>label from #" + std::to_string(i + 1) + ": " + HtmlText(label) + "</title></g>";
+    out += "<title>label from #" + std::to_string(i + 1) + ": " + App::MarkupText(label) +
+           "</title></g>";
   }
 }
 
@@ -221,10 +214,10 @@ void AppendChart(std::string& out, const TPageMachine& machine, const TChartSpec
   }
   if (points.empty()) low = high = 0;
   const TScale scale(machine.Series.size(), low, high);
-  out += "<svg class=\"chart\" data-chart=\"" + HtmlText(chart.Name) + "\" width=\"" +
+  out += "<svg class=\"chart\" data-chart=\"" + App::MarkupText(chart.Name) + "\" width=\"" +
          Coordinate(kWidth) + "\" height=\"" + Coordinate(kHeight) + "\" viewBox=\"0 0 " +
          Coordinate(kWidth) + " " + Coordinate(kHeight) + "\" role=\"img\" aria-label=\"" +
-         HtmlText(chart.Name) + " over time\">";
+         App::MarkupText(chart.Name) + " over time\">";
   AppendAxes(out, scale, machine.Series.size());
   AppendBand(out, points, scale);
   AppendLine(out, points, scale);

@@ -4,18 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "app/result/Summary.h"
+
 namespace History {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double MedianOf(std::vector<double> values) {
-  const std::size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + middle, values.end());
-  const double upper = values[middle];
-  if (values.size() % 2 == 1) return upper;
-  return (*std::max_element(values.begin(), values.begin() + middle) + upper) / 2;
-}
 
 // One point for the known members of series first..last.
 TChartPoint Group(const std::vector<std::size_t>& members, const std::vector<TPageValue>& values,
@@ -39,7 +33,7 @@ TChartPoint Group(const std::vector<std::size_t>& members, const std::vector<TPa
       allIntervals = false;
     }
   }
-  point.Value.Median = MedianOf(std::move(medians));
+  point.Value.Median = Model::Median(std::move(medians));
   if (allIntervals) {
     point.Value.Low = std::min(low, point.Value.Median);
     point.Value.High = std::max(high, point.Value.Median);

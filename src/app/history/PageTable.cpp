@@ -2,6 +2,7 @@
 
 #include "app/history/PagePoints.h"
 #include "app/history/PageText.h"
+#include "app/io/Markup.h"
 
 namespace History {
 namespace {
@@ -18,7 +19,7 @@ std::string Interval(const TPageValue& value, int decimals) {
 std::string Validity(const TPageSeries& series) {
   if (series.Valid) return "valid";
   std::string text = "invalid";
-  for (const std::string& reason : series.Reasons) text += "<br>" + HtmlText(reason);
+  for (const std::string& reason : series.Reasons) text += "<br>" + App::MarkupText(reason);
   return text;
 }
 
@@ -27,7 +28,7 @@ std::string StepsAt(std::size_t index, const std::vector<TNamedStep>& steps) {
   for (const TNamedStep& step : steps) {
     if (step.Step.Index != index) continue;
     if (!text.empty()) text += "<br>";
-    text += HtmlText(step.Chart) + " " + PercentChange(step.Step.ChangePercent);
+    text += App::MarkupText(step.Chart) + " " + PercentChange(step.Step.ChangePercent);
   }
   return text;
 }
@@ -38,8 +39,8 @@ std::string ChangesAt(std::size_t index, const TPageMachine& machine) {
     if (change.Index != index) continue;
     for (const TFieldChange& field : change.Fields) {
       if (!text.empty()) text += "<br>";
-      text += HtmlText(field.Field) + ": " + HtmlText(field.Before) + " \xe2\x86\x92 " +
-              HtmlText(field.After);
+      text += App::MarkupText(field.Field) + ": " + App::MarkupText(field.Before) +
+              " \xe2\x86\x92 " + App::MarkupText(field.After);
     }
   }
   return text;
@@ -49,7 +50,7 @@ std::string Header(const std::vector<std::string>& phaseNames) {
   std::string row =
       "<tr><th>#</th><th>time</th><th>id</th><th>label</th><th>runs</th><th>score</th>"
       "<th>95 % interval</th>";
-  for (const std::string& name : phaseNames) row += "<th>" + HtmlText(name) + " ms</th>";
+  for (const std::string& name : phaseNames) row += "<th>" + App::MarkupText(name) + " ms</th>";
   return row + "<th>valid</th><th>steps</th><th>environment</th></tr>";
 }
 
@@ -62,9 +63,10 @@ void AppendSeriesTable(std::string& out, const TPageMachine& machine,
   for (std::size_t i = machine.Series.size(); i-- > 0;) {
     const TPageSeries& s = machine.Series[i];
     out += s.Valid ? "<tr>" : "<tr class=\"invalid\">";
-    out += Cell(std::to_string(i + 1)) + Cell(HtmlText(s.Time)) + Cell(HtmlText(s.Id)) +
-           Cell(HtmlText(s.Label)) + Cell(std::to_string(s.Runs)) +
-           Cell(Figure(s.Score.Median, 0)) + Cell(Interval(s.Score, 0));
+    out += Cell(std::to_string(i + 1)) + Cell(App::MarkupText(s.Time)) +
+           Cell(App::MarkupText(s.Id)) + Cell(App::MarkupText(s.Label)) +
+           Cell(std::to_string(s.Runs)) + Cell(Figure(s.Score.Median, 0)) +
+           Cell(Interval(s.Score, 0));
     for (const TPageValue& phase : s.Phases) out += Cell(Figure(phase.Median, 1));
     out += Cell(Validity(s)) + Cell(StepsAt(i, steps)) + Cell(ChangesAt(i, machine)) + "</tr>";
   }

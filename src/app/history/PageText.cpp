@@ -3,37 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/io/Printable.h"
-
 namespace History {
-
-std::string HtmlText(std::string_view text) {
-  const std::string printable = App::Printable(text);
-  std::string out;
-  out.reserve(printable.size());
-  for (char c : printable) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string Figure(double value, int decimals) {
   if (!std::isfinite(value)) return "-";

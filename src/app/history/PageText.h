@@ -6,12 +6,6 @@
 
 namespace History {
 
-// `text` from outside the program as HTML text or attribute value: control
-// characters and broken UTF-8 made visible (app/io/Printable.h), then & < >
-// " and ' written as character references, so nothing in it can end an
-// element, an attribute or a comment, or start markup of its own.
-std::string HtmlText(std::string_view text);
-
 // A measured value with `decimals` decimals; "-" when it is not finite.
 std::string Figure(double value, int decimals);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/result/Summary.h"
+
 namespace History {
 namespace {
 
@@ -15,24 +17,14 @@ constexpr double kWinsorShare = 0.995006;
 
 }  // namespace
 
-double MedianOf(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const std::size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
-  const double upper = values[middle];
-  if (values.size() % 2 == 1) return upper;
-  const double lower = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
-  return lower + (upper - lower) / 2;
-}
-
 double DifferenceNoise(const std::vector<double>& values) {
   if (values.size() < 2) return 0;
   std::vector<double> deviations;
   deviations.reserve(values.size() - 1);
   for (std::size_t i = 1; i < values.size(); ++i) deviations.push_back(values[i] - values[i - 1]);
-  const double centre = MedianOf(deviations);
+  const double centre = Model::Median(deviations);
   for (double& deviation : deviations) deviation = std::abs(deviation - centre);
-  const double limit = kWinsorSigmas * kMadToSigma * MedianOf(deviations);
+  const double limit = kWinsorSigmas * kMadToSigma * Model::Median(deviations);
   double squares = 0;
   for (double deviation : deviations)
     squares += std::min(deviation, limit) * std::min(deviation, limit);
@@ -48,7 +40,7 @@ std::vector<double> ReplaceOutliers(const std::vector<double>& values, std::size
     const std::size_t first = i < half ? 0 : i - half;
     const std::size_t last = std::min(values.size(), i + half + 1);
     around.assign(values.begin() + std::ptrdiff_t(first), values.begin() + std::ptrdiff_t(last));
-    const double centre = MedianOf(around);
+    const double centre = Model::Median(around);
     kept[i] = std::abs(values[i] - centre) > limit ? centre : values[i];
   }
   return kept;

@@ -1,14 +1,12 @@
-// Robust summaries for the step fit: medians, the noise of a sequence from
-// its successive differences, and outliers replaced by a running median.
+// Robust summaries for the step fit: the noise of a sequence from its
+// successive differences, and outliers replaced by a running median (the
+// medians are Model::Median's).
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 namespace History {
-
-// The middle value, or the mean of the two middle ones; 0 for no values.
-double MedianOf(std::vector<double> values);
 
 // Sigma of independent noise around a level that changes seldom, from the
 // successive differences: the root mean square of their deviations from

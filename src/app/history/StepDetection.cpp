@@ -8,6 +8,7 @@
 
 #include "app/history/RobustScale.h"
 #include "app/history/Segmentation.h"
+#include "app/result/Summary.h"
 
 namespace History {
 namespace {
@@ -30,7 +31,7 @@ double IntervalNoise(const std::vector<TSeriesPoint>& series) {
   for (const TSeriesPoint& point : series)
     if (!std::isnan(point.Low))
       sigmas.push_back((point.High - point.Low) / 2 / kHalfWidthsPerSigma);
-  return MedianOf(std::move(sigmas));
+  return Model::Median(std::move(sigmas));
 }
 
 double NoiseOf(const std::vector<TSeriesPoint>& series, const std::vector<double>& values,
@@ -42,7 +43,8 @@ double NoiseOf(const std::vector<TSeriesPoint>& series, const std::vector<double
 }
 
 double LevelOf(const std::vector<double>& values, std::size_t first, std::size_t last) {
-  return MedianOf({values.begin() + std::ptrdiff_t(first), values.begin() + std::ptrdiff_t(last)});
+  return Model::Median(
+      {values.begin() + std::ptrdiff_t(first), values.begin() + std::ptrdiff_t(last)});
 }
 
 double ChangePercent(double before, double after) {
@@ -92,7 +94,7 @@ TStepFit FindSteps(const std::vector<TSeriesPoint>& series, const TStepSettings&
   // The fit runs in units of sigma around the median level.
   std::vector<double> z =
       ReplaceOutliers(values, kOutlierWindow, settings.OutlierSigmas * fit.Noise);
-  const double centre = MedianOf(values);
+  const double centre = Model::Median(values);
   for (double& value : z) value = (value - centre) / fit.Noise;
   fit.Steps = StepsAt(values, OptimalStarts(z, fit.Penalty, minSegment));
   return fit;

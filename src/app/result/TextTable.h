@@ -1,8 +1,8 @@
 // Rows of cells printed in aligned columns, for every table the programs
-// print: the runner's runs and summary, and compare's results, medians and
-// verdicts. A column is as wide as its widest cell, and at least its
-// minimum; figures align to the right, text to the left. Spaces at the end
-// of a line are dropped.
+// print: the runner's runs and summary, compare's results, medians and
+// verdicts, and the history's list and its fleet views. A column is as wide as its widest cell, and
+// at least its minimum; figures align to the right, text to the left. Spaces at the end of a line
+// are dropped.
 #pragma once
 
 #include <cstddef>

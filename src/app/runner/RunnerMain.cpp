@@ -1,15 +1,16 @@
 // kolmira-bench: opens the same window as kolmira, presses Start itself a
 // number of times and prints what each run measured, then a summary.
 //
-// Exit codes: 0 done and valid; 1 no display, start-up failed or the report
-// could not be written; 2 bad command line; 3 a run failed, the window was
-// closed or destroyed by another client, or the X server was lost; 4 the
-// runs finished but the measurement is not valid; 128 + n killed by signal
-// n (SIGINT, SIGTERM, SIGHUP: the program dies of the signal itself, after
-// erasing its progress line). Each of 1, 2 and 3 comes with one line on
-// standard error; 4 with one line per reason. A series that stops on time
-// before it reaches the precision asked for is no failure: its report says
-// so, and the status is that of its validity.
+// Exit statuses (app/ExitStatus.h): kExitDone, done and valid; kExitFailed,
+// no display, start-up failed or the report could not be written;
+// kExitBadCommandLine; kExitRunFailed, a run failed, the window was closed
+// or destroyed by another client, or the X server was lost; kExitNotValid,
+// the runs finished but the measurement is not valid; kExitSignalBase + n,
+// killed by signal n (SIGINT, SIGTERM, SIGHUP: the program dies of the
+// signal itself, after erasing its progress line). Each failure comes with
+// one line on standard error; not valid with one line per reason. A series
+// that stops on time before it reaches the precision asked for is no
+// failure: its report says so, and the status is that of its validity.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/ExitStatus.h"
 #include "app/Signals.h"
 #include "app/StandardFiles.h"
 #include "app/Startup.h"
@@ -50,14 +52,6 @@
 
 namespace {
 
-enum TExit : int {
-  kDone = 0,
-  kFailed = 1,
-  kBadCommandLine = 2,
-  kRunFailed = 3,
-  kNotValid = 4,
-};
-
 struct TOptions {
   Runner::TSeriesGoal Goal;
   bool Json = false;
@@ -82,10 +76,11 @@ CLI::Validator DecimalNumber() {
       "DECIMAL");
 }
 
-// Help or version text went to standard output: kDone once it is out,
-// kFailed after one line when it would not go (a full disk, a closed pipe).
+// Help or version text went to standard output: App::kExitDone once it is out,
+// App::kExitFailed after one line when it would not go (a full disk, a closed pipe).
 int Shown(const char* what) {
-  return App::Delivered(std::cout, std::cerr, "kolmira-bench", what) ? kDone : kFailed;
+  return App::Delivered(std::cout, std::cerr, "kolmira-bench", what) ? App::kExitDone
+                                                                     : App::kExitFailed;
 }
 
 // Digits with at most one decimal point: no sign, exponent, "inf" or "nan",
@@ -164,7 +159,8 @@ void AddHistoryOptions(CLI::App& cli, Runner::THistoryOptions& history) {
 }
 
 // Parses the command line; returns an exit code when the program should
-// stop (help or version shown: 0, a bad option or value: 2, after one line).
+// stop (help or version shown: kExitDone, a bad option or value:
+// kExitBadCommandLine, after one line).
 std::optional<int> Parse(int argc, const char* const* argv, TOptions& options) {
   CLI::App cli("Runs the Kolmira benchmark on the display and prints the scores.", "kolmira-bench");
   cli.footer(
@@ -202,7 +198,7 @@ std::optional<int> Parse(int argc, const char* const* argv, TOptions& options) {
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "kolmira-bench: %s (try --help)\n",
                  History::Redacted(error.what()).c_str());
-    return kBadCommandLine;
+    return App::kExitBadCommandLine;
   }
   return std::nullopt;
 }
@@ -246,7 +242,7 @@ void ClearProgressOnSignal() {
 
 // Another client destroyed the window, its button or the group leader: the
 // backend recorded it (the run's checks) and told the application, whose
-// loop ended. One line, and the series ends with kRunFailed.
+// loop ended. One line, and the series ends with App::kExitRunFailed.
 std::string WindowLostLine() {
   return "kolmira-bench: the window was destroyed by another client on display " +
          App::QuotedDisplay();
@@ -322,8 +318,8 @@ Model::TVerification VerifyDrawing(const TOptions& options, Runner::TRunMeter& m
   return verification;
 }
 
-// --verify-only: the verification's report alone; 0 when it matched, 4
-// when it did not.
+// --verify-only: the verification's report alone; kExitDone when it
+// matched, kExitNotValid when it did not.
 int VerifyOnly(const TOptions& options, const Model::TVerification& verification) {
   // The verification alone is a series without runs, judged by the same rule.
   Model::TSeries alone;
@@ -339,11 +335,11 @@ int VerifyOnly(const TOptions& options, const Model::TVerification& verification
     Model::PrintVerification(std::cout, verification);
     for (const std::string& reason : reasons) std::cout << "Not valid: " << reason << '\n';
   }
-  if (!App::Delivered(std::cout, std::cerr, "kolmira-bench", "the report")) return kFailed;
+  if (!App::Delivered(std::cout, std::cerr, "kolmira-bench", "the report")) return App::kExitFailed;
   for (const std::string& reason : reasons) {
     std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
   }
-  return reasons.empty() ? kDone : kNotValid;
+  return reasons.empty() ? App::kExitDone : App::kExitNotValid;
 }
 
 std::vector<double> ElapsedTimes(const Model::TSeries& report) {
@@ -354,24 +350,25 @@ std::vector<double> ElapsedTimes(const Model::TSeries& report) {
 }
 
 int Main(const TOptions& options) {
-  auto display = App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = kRunFailed});
-  if (display == nullptr) return kFailed;
+  auto display =
+      App::OpenDisplay("kolmira-bench", {.IsFailure = true, .Status = App::kExitRunFailed});
+  if (display == nullptr) return App::kExitFailed;
   Runner::TRunMeter meter(*display, *display);
   const App::TStarted started = App::StartApplication(meter, "kolmira-bench");
-  if (started.Application == nullptr) return kFailed;
+  if (started.Application == nullptr) return App::kExitFailed;
   kcl::TApplication& application = *started.Application;
   Unit1::TTest& form = *started.MainForm;
   form.Show();
   application.ProcessMessages();
   if (application.WindowLost()) {
     std::fprintf(stderr, "%s before the first run\n", WindowLostLine().c_str());
-    return kRunFailed;
+    return App::kExitRunFailed;
   }
 
   Model::TVerification verification = VerifyDrawing(options, meter, *display, form);
   if (application.WindowLost()) {
     std::fprintf(stderr, "%s after 0 runs\n", WindowLostLine().c_str());
-    return kRunFailed;
+    return App::kExitRunFailed;
   }
   if (options.VerifyOnly) return VerifyOnly(options, verification);
 
@@ -388,7 +385,7 @@ int Main(const TOptions& options) {
     settings.Resamples = resamples;
     return Model::MedianInterval(times, settings);
   });
-  if (!MeasureRuns(options, series, meter, form, report)) return kRunFailed;
+  if (!MeasureRuns(options, series, meter, form, report)) return App::kExitRunFailed;
   const Runner::TSystemSample after = Runner::SampleSystem(serverPid);
   report.WarmupRuns = series.WarmupRuns();
   report.Verification = std::move(verification);
@@ -407,15 +404,15 @@ int Main(const TOptions& options) {
       std::fprintf(stderr, "kolmira-bench: not valid: %s\n", reason.c_str());
     }
   }
-  if (!printed || !stored) return kFailed;
+  if (!printed || !stored) return App::kExitFailed;
   if (options.KeepOpen) {
     while (!application.Terminated()) application.HandleMessage();
     if (application.WindowLost()) {
       std::fprintf(stderr, "%s after the report\n", WindowLostLine().c_str());
-      return kRunFailed;
+      return App::kExitRunFailed;
     }
   }
-  return report.InvalidReasons.empty() ? kDone : kNotValid;
+  return report.InvalidReasons.empty() ? App::kExitDone : App::kExitNotValid;
 }
 
 }  // namespace
@@ -457,5 +454,5 @@ int main(int argc, char** argv) {
     ClearProgress();
     std::fprintf(stderr, "kolmira-bench: failed\n");
   }
-  return kRunFailed;
+  return App::kExitRunFailed;
 }

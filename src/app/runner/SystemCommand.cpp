@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/ExitStatus.h"
 #include "app/io/Delivered.h"
 #include "app/result/SeriesText.h"
 #include "app/runner/Noise.h"
@@ -19,10 +20,11 @@ namespace {
 
 constexpr auto kSampleTime = std::chrono::seconds(1);
 
-// 0 once what went to standard output is out; 1 after one line when it
-// would not go (a full disk, a closed pipe).
+// kExitDone once what went to standard output is out; kExitFailed after
+// one line when it would not go (a full disk, a closed pipe).
 int Written(const char* what) {
-  return App::Delivered(std::cout, std::cerr, "kolmira-bench system", what) ? 0 : 1;
+  return App::Delivered(std::cout, std::cerr, "kolmira-bench system", what) ? App::kExitDone
+                                                                            : App::kExitFailed;
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ int SystemMain(int argc, const char* const* argv) {
     return Written("the help");
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "kolmira-bench system: %s (try --help)\n", error.what());
-    return 2;
+    return App::kExitBadCommandLine;
   }
   const TSystemSample before = SampleSystem(0);
   std::this_thread::sleep_for(kSampleTime);

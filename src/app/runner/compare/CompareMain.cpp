@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/ExitStatus.h"
 #include "app/io/Delivered.h"
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
@@ -24,9 +25,6 @@
 
 namespace Runner::Compare {
 namespace {
-
-constexpr int kFailed = 1;
-constexpr int kBadCommandLine = 2;
 
 struct TOptions {
   std::vector<std::string> Files;     // the base's series when NewFiles is given
@@ -61,7 +59,8 @@ CLI::Validator FileName() {
 }
 
 // Parses the command line; returns an exit code when the command should
-// stop (help shown: 0, a bad option or value: 2, after one line).
+// stop (help shown: kExitDone, a bad option or value: kExitBadCommandLine,
+// after one line).
 std::optional<int> ParseOptions(int argc, const char* const* argv, bool split, TOptions& options,
                                 std::ostream& out, std::ostream& err) {
   CLI::App cli(
@@ -91,15 +90,15 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, bool split, T
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     out << cli.help();
-    return 0;
+    return App::kExitDone;
   } catch (const CLI::ParseError& error) {
     err << "kolmira-bench compare: " << App::Printable(error.what()) << " (try --help)\n";
-    return kBadCommandLine;
+    return App::kExitBadCommandLine;
   }
   if (!(options.Settings.Alpha > 0 && options.Settings.Alpha < 1)) {
     err << "kolmira-bench compare: --alpha: " << options.Settings.Alpha
         << " is not above 0 and below 1 (try --help)\n";
-    return kBadCommandLine;
+    return App::kExitBadCommandLine;
   }
   return std::nullopt;
 }
@@ -117,13 +116,13 @@ std::optional<int> Parse(int argc, const char* const* argv, TOptions& options, s
     if (file.empty() || file.front() == '-') {
       err << "kolmira-bench compare: \"" << App::Printable(std::string(file))
           << "\" after --: only the new result's files go there (try --help)\n";
-      return kBadCommandLine;
+      return App::kExitBadCommandLine;
     }
     options.NewFiles.emplace_back(file);
   }
   if (options.NewFiles.empty()) {
     err << "kolmira-bench compare: nothing after --: give the new result's series (try --help)\n";
-    return kBadCommandLine;
+    return App::kExitBadCommandLine;
   }
   return ParseOptions(split, argv, true, options, out, err);
 }
@@ -166,7 +165,7 @@ bool Written(std::ostream& out, std::ostream& err, const char* what) {
 int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   TOptions options;
   if (auto code = Parse(argc, argv, options, out, err)) {
-    if (*code == 0 && !Written(out, err, "the help")) return kFailed;
+    if (*code == App::kExitDone && !Written(out, err, "the help")) return App::kExitFailed;
     return *code;
   }
   std::vector<TResult> results;
@@ -174,7 +173,7 @@ int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     results = ReadResults(options);
   } catch (const TResultError& error) {
     err << "kolmira-bench compare: " << error.what() << '\n';
-    return kFailed;
+    return App::kExitFailed;
   }
   const TCompareReport report = CompareAll(std::move(results), options.Settings);
   // Printed whole into memory first, so that a failed write happens in the
@@ -191,8 +190,8 @@ int Compare(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   // that can be kept is lost.
   const bool reported = Written(out, err, "the report");
   const bool pictured = options.Svg.empty() || WriteSvg(options.Svg, report, err);
-  if (!reported || !pictured) return kFailed;
-  return report.SlowerBeyondThreshold() ? kExitSlower : 0;
+  if (!reported || !pictured) return App::kExitFailed;
+  return report.SlowerBeyondThreshold() ? App::kExitSlower : App::kExitDone;
 }
 
 }  // namespace
@@ -213,7 +212,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   } catch (...) {
     err << "kolmira-bench compare: failed\n";
   }
-  return kFailed;
+  return App::kExitFailed;
 }
 
 int Main(int argc, const char* const* argv) { return Run(argc, argv, std::cout, std::cerr); }

@@ -2,16 +2,15 @@
 // later results are faster or slower than the first, phase by phase, and
 // whether the difference is more than noise.
 //
-// Exit codes: 0 compared, 1 a file unreadable or not a usable result (one
-// line naming it), 2 bad command line, 5 a result is significantly slower
-// in total than the first by more than --threshold percent (a CI gate).
+// Exit statuses (app/ExitStatus.h): kExitDone compared; kExitFailed a file
+// unreadable or not a usable result (one line naming it); kExitBadCommandLine;
+// kExitSlower a result is significantly slower in total than the first by
+// more than --threshold percent (a CI gate).
 #pragma once
 
 #include <ostream>
 
 namespace Runner::Compare {
-
-inline constexpr int kExitSlower = 5;
 
 // Whether the runner's command line asks for this command ("compare" first).
 bool IsCommand(int argc, const char* const* argv);

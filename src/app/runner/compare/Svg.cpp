@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/io/Printable.h"
+#include "app/io/Markup.h"
 #include "app/result/SortedCopy.h"
+#include "app/result/TickSpacing.h"
 #include "app/runner/compare/Format.h"
 
 namespace Runner::Compare {
@@ -25,36 +26,10 @@ constexpr std::size_t kMaxDots = 300;
 
 const char* Colour(std::size_t result) { return kColours[result % std::size(kColours)]; }
 
-// Text as XML character data. Control characters are not allowed in XML
-// even as references, and a byte that is not UTF-8 breaks the document, so
-// the visible escapes of the text report come first.
-std::string Escaped(const std::string& text) {
-  std::string escaped;
-  for (char c : App::Printable(text)) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 void Text(std::ostream& out, double x, double y, const std::string& text,
           const std::string& attributes = "") {
   out << "<text x=\"" << Fixed(x, 1) << "\" y=\"" << Fixed(y, 1) << "\"" << attributes << ">"
-      << Escaped(text) << "</text>\n";
+      << App::MarkupText(text) << "</text>\n";
 }
 
 void Line(std::ostream& out, double x1, double y1, double x2, double y2, const std::string& style) {
@@ -72,15 +47,7 @@ struct TScale {
 
 TScale ScaleFor(double largest) {
   if (!(largest > 0)) return {};
-  const double raw = largest / 5;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power * 10;
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (power * factor >= raw) {
-      step = power * factor;
-      break;
-    }
-  }
+  const double step = Model::TickSpacing(largest, 5);
   const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
   return {std::ceil(largest / step - 1e-9) * step, step, decimals};
 }

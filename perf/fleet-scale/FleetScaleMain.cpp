@@ -266,7 +266,9 @@ void FillSqlite(const std::string& path, const TFiller& filler) {
     series.Bind(1, id).Bind(2, r.Uuid).Bind(3, r.Digest).Bind(4, r.StoredUtc).Bind(5, r.TimeUtc);
     series.Bind(6, r.Label).Bind(7, r.Summary.MachineKey).Bind(8, r.Summary.Runs);
     series.Bind(9, r.Summary.MedianScore).Bind(10, r.Summary.PreciseScore);
-    series.Bind(11, r.Summary.IntervalLow).Bind(12, r.Summary.IntervalHigh).Bind(13, r.Valid);
+    series.Bind(11, r.Summary.IntervalLow)
+        .Bind(12, r.Summary.IntervalHigh)
+        .Bind(13, r.Summary.Valid);
     series.Bind(14, r.InvalidReasons).Bind(15, r.Document);
     series.Run();
     std::int64_t position = 0;
@@ -300,8 +302,7 @@ void FillPostgres(const std::string& conninfo, const TFiller& filler) {
   std::string chunk;
   for (std::size_t n = 0; n < filler.Count(); ++n) {
     const History::TSeriesRecord r = filler.Record(n);
-    const std::optional<bool> valid =
-        r.Valid ? std::optional<bool>(*r.Valid != 0) : std::optional<bool>();
+    const std::optional<bool>& valid = r.Summary.Valid;
     chunk += std::to_string(n + 1) + "\t" + r.Uuid + "\t" + r.Digest + "\t" + r.StoredUtc + "\t" +
              r.TimeUtc + "\t" + CopyValue(r.Label) + "\t\\N\t" + CopyValue(r.Summary.MachineKey) +
              "\t" + std::to_string(r.Summary.Runs) + "\t" + CopyValue(r.Summary.MedianScore) +

@@ -24,7 +24,8 @@ TEST(HistoryFleetOnTheServer, AnswersTheFleetQueriesAsThePlainOnes) {
   }
   const auto store = History::OpenStore(target, History::TAccess::Append);
   // Machine one: 25 valid series of A (more than the 20 asked for) with 2
-  // not valid among them, then 3 of B; machine two: 4 of B.
+  // not valid among them, then 3 of B; machine two: 4 of B, and one never
+  // judged, which is pooled as a valid one is.
   int n = 0;
   for (int i = 0; i < 27; ++i)
     store->Append({HistoryTest::FleetSeries("CPU one", 40, n++, i % 10 != 3), std::string("A")});
@@ -32,6 +33,7 @@ TEST(HistoryFleetOnTheServer, AnswersTheFleetQueriesAsThePlainOnes) {
     store->Append({HistoryTest::FleetSeries("CPU one", 38, n++), std::string("B")});
   for (int i = 0; i < 4; ++i)
     store->Append({HistoryTest::FleetSeries("CPU two", 30, n++), std::string("B")});
+  store->Append({HistoryTest::FleetSeries("CPU two", 30, n++, std::nullopt), std::string("B")});
 
   const std::string two = *store->Find("latest").Summary.MachineKey;
   HistoryTest::ExpectFleetQueriesAsPlain(
@@ -41,14 +43,14 @@ TEST(HistoryFleetOnTheServer, AnswersTheFleetQueriesAsThePlainOnes) {
                {std::nullopt, std::nullopt, std::string("2026-12-18T00:05:00Z"),
                 std::string("2026-12-18T00:28:00Z")},
                {std::string("none such")}});
-  EXPECT_EQ(store->NewestScored({}, 20).size(), 20U + 4);
+  EXPECT_EQ(store->NewestScored({}, 20).size(), 20U + 5);
   const auto a = store->NewestScored({std::nullopt, std::string("A")}, 20);
   ASSERT_EQ(a.size(), 20U) << "25 of A are valid, the newest 20 asked for";
   EXPECT_EQ(a.front().Id, 27);
   EXPECT_GT(a.front().TimeUtc, a.back().TimeUtc);
   const auto machines = store->Machines({});
   ASSERT_EQ(machines.size(), 2U);
-  EXPECT_EQ(machines[0].Series + machines[1].Series, 34);
+  EXPECT_EQ(machines[0].Series + machines[1].Series, 35);
 }
 
 }  // namespace

@@ -76,6 +76,34 @@ TEST(PgStore, OnlyMigrateMakesTheTablesAndItRefusesANewerSchemaAsItIs) {
   EXPECT_EQ(database.Sql("SELECT max(version) FROM kolmira_schema"), "2");
 }
 
+// The columns both stores read and write (StoreColumns.h) are those of the
+// tables `history migrate` makes, in their order, each of its kind.
+TEST(PgStore, MigrateMakesTheColumnsTheStoresName) {
+  const PgTest::TDatabase database;
+  ASSERT_EQ(RunHistory({"migrate", "--history", database.Target()}).Status, 0);
+  const auto made = [&database](const std::string& table) {
+    return database.Sql(
+        "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY ordinal_position) "
+        "FROM information_schema.columns WHERE table_schema = 'public' AND table_name = '" +
+        table + "'");
+  };
+  const auto type = [](History::TColumnKind kind) {
+    switch (kind) {
+      case History::TColumnKind::Integer:
+        break;
+      case History::TColumnKind::Real:
+        return "double precision";
+      case History::TColumnKind::Text:
+        return "text";
+      case History::TColumnKind::Boolean:
+        return "boolean";
+    }
+    return "bigint";
+  };
+  EXPECT_EQ(made("series"), HistoryTest::ColumnsOf(History::kSeriesColumns, type));
+  EXPECT_EQ(made("runs"), HistoryTest::ColumnsOf(History::kRunColumns, type));
+}
+
 TEST(PgStore, ARoleThatMayOnlyInsertAndSelectAppendsAndListsButCannotMigrate) {
   const PgTest::TDatabase database;
   ASSERT_EQ(RunHistory({"migrate", "--history", database.Target()}).Status, 0);

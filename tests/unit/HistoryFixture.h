@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/history/HistoryCommand.h"
+#include "app/history/StoreColumns.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
 #include "bench/Score.h"
@@ -168,6 +170,17 @@ inline std::string WriteResult(const TempDir& dir, const std::string& name,
   const std::string path = dir.File(name);
   std::ofstream(path) << result.dump(2);
   return path;
+}
+
+// A table's columns as the stores name them, "name type, ..." in their
+// order, each type as `typeOf` names its kind: what a made schema holds.
+template <std::size_t N, typename TTypeOf>
+std::string ColumnsOf(const std::array<History::TColumn, N>& table, const TTypeOf& typeOf) {
+  std::string columns;
+  for (const History::TColumn& column : table) {
+    columns += (columns.empty() ? "" : ", ") + std::string(column.Name) + " " + typeOf(column.Kind);
+  }
+  return columns;
 }
 
 }  // namespace HistoryTest

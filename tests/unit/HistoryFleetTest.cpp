@@ -36,13 +36,15 @@ constexpr const char* kNew = "mesa 24.1";
 // near 37.6 ms (6 % faster), and one of 24.1 not valid at 80 ms. Machine
 // "two": 22 of 24.0 near 30 ms (the newest 20 of them are pooled) and 6 of
 // 24.1 near 30 ms; and one of another label.
-// Machine "three": 2 of 24.0 and 1 of 24.1, too few for any test.
+// Machine "three": 2 of 24.0 and one never judged (which is pooled as a
+// valid one is), and 1 of 24.1, too few for any test.
 class HistoryFleet : public ::testing::Test {
  protected:
   void SetUp() override {
     History::TSqliteStore store(Path, History::TAccess::Append);
     int n = 0;
-    const auto add = [&](const std::string& cpu, double ms, const char* label, bool valid = true) {
+    const auto add = [&](const std::string& cpu, double ms, const char* label,
+                         std::optional<bool> valid = true) {
       store.Append({HistoryTest::FleetSeries(cpu, ms, n++, valid), std::string(label)});
     };
     for (int i = 0; i < 6; ++i) add("CPU one", 40, kOld);
@@ -52,6 +54,7 @@ class HistoryFleet : public ::testing::Test {
     for (int i = 0; i < 6; ++i) add("CPU two", 30, kNew);
     add("CPU two", 30, "other");
     for (int i = 0; i < 2; ++i) add("CPU three", 50, kOld);
+    add("CPU three", 50, kOld, std::nullopt);
     add("CPU three", 45, kNew);
   }
 
@@ -98,7 +101,7 @@ TEST_F(HistoryFleet, ShowsEachMachineKeysLabelsSideBySideWithCompareVerdict) {
       // newest 20.
       {"CPU one", 6, 6, 40, 37.6, "faster", true},
       {"CPU two", 20, 6, 30, 30, "no significant difference", false},
-      {"CPU three", 2, 1, 50, 45, "too few series", false},
+      {"CPU three", 3, 1, 50, 45, "too few series", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Cpu);
@@ -150,7 +153,7 @@ TEST_F(HistoryFleet, ListsEachMachineKeyOnceWithItsNewestAndItsLastStep) {
   EXPECT_NEAR(one.at("last_step").at("change_percent").get<double>(), 6.4, 0.3);
   EXPECT_EQ(Machine(document, "CPU two").at("series"), 29);
   EXPECT_TRUE(Machine(document, "CPU two").at("last_step").is_null());
-  EXPECT_EQ(Machine(document, "CPU three").at("series"), 3);
+  EXPECT_EQ(Machine(document, "CPU three").at("series"), 4);
 
   // A label narrows what is counted and which is the newest; the step is
   // still the key's.
@@ -179,8 +182,9 @@ TEST_F(HistoryFleet, TheStoresQueriesAnswerAsThePlainOnes) {
       {std::string("none such")},
   };
   HistoryTest::ExpectFleetQueriesAsPlain(store, filters);
-  EXPECT_EQ(store.NewestScored({}, 20).size(), 6U + 6 + 20 + 3)
-      << "one: 6 and 6 (the invalid one left out), two: its newest 20, three: 3";
+  EXPECT_EQ(store.NewestScored({}, 20).size(), 6U + 6 + 20 + 4)
+      << "one: 6 and 6 (the invalid one left out), two: its newest 20, three: 4 (one never "
+         "judged)";
 }
 
 TEST_F(HistoryFleet, RefusesViewsThatDoNotGoTogether) {

@@ -193,6 +193,37 @@ TEST(HistoryStore, ANewStoreIsVersionOneInWalMode) {
   sqlite3_close(db);
 }
 
+// The columns both stores read and write (StoreColumns.h) are those of the
+// tables a new store makes, in their order, each of its kind.
+TEST(HistoryStore, NamesTheColumnsOfTheTablesItMakes) {
+  TempDir dir;
+  const std::string path = dir.File("history.db");
+  TSqliteStore(path, TAccess::Append).Append({.Result = FullResult()});
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const auto made = [db](const char* table) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT group_concat(name || ' ' || type, ', ') FROM "
+                       "(SELECT name, type FROM pragma_table_info(?1) ORDER BY cid)",
+                       -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+    std::string columns = sqlite3_step(statement) == SQLITE_ROW
+                              ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                              : "";
+    sqlite3_finalize(statement);
+    return columns;
+  };
+  const auto type = [](History::TColumnKind kind) {
+    return kind == History::TColumnKind::Real   ? "REAL"
+           : kind == History::TColumnKind::Text ? "TEXT"
+                                                : "INTEGER";
+  };
+  EXPECT_EQ(made("series"), HistoryTest::ColumnsOf(History::kSeriesColumns, type));
+  EXPECT_EQ(made("runs"), HistoryTest::ColumnsOf(History::kRunColumns, type));
+  sqlite3_close(db);
+}
+
 // A store that cannot be used is refused before anything is written.
 TEST(HistoryStore, RefusesAStoreItCannotUseAndChangesNothing) {
   struct Case {

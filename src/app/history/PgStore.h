@@ -15,43 +15,28 @@
 
 #include "app/history/PgSchema.h"
 #include "app/history/Pq.h"
-#include "app/history/SeriesRecord.h"
-#include "app/history/Store.h"
+#include "app/history/SqlStore.h"
 
 namespace History {
 
-class TPgStore final : public TStore {
+class TPgStore final : public TSqlStore {
  public:
   // `target`: a server target (Credentials.h).
   TPgStore(const std::string& target, TAccess access);
 
-  [[nodiscard]] const std::string& Name() const override { return Name_; }
-  TAppended Append(const TNewSeries& series) override;
-  using TStore::List;
-  std::vector<TStoredSeries> List(const TFilter& filter) override;
-  TStoredSeries Find(const std::string& selector) override;
-  nlohmann::json Result(std::int64_t id) override;
-  std::string ResultText(std::int64_t id) override;
-  nlohmann::json Document(std::int64_t id) override;
-  std::vector<TRunPhases> RunPhases(std::int64_t id) override;
-  void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
-  void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
-  std::vector<TMachineCount> Machines(const TFilter& filter) override;
-  std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;
-  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
-  // A connection of its own to the same database, made as this one was.
-  std::unique_ptr<TStore> OpenReader() const override;
+  // OpenReader: a connection of its own to the same database, made as this
+  // one was.
+#include "app/history/StoreOverrides.def"
 
   // Makes or upgrades the tables of the database `target` names (it need
   // not hold them yet).
   static TMigration Migrate(const std::string& target);
 
  private:
+  std::vector<TStoredSeries> SeriesOf(const TQuery& query) override;
+  std::vector<TMachineCount> MachinesOf(const TQuery& query) override;
   template <typename F>
   auto Guard(F&& body) -> decltype(body());
-  std::string DocumentText(std::int64_t id);
-  // One reading of a selector, as TSqliteStore's.
-  std::optional<TStoredSeries> FindOne(const TSelector& parsed, const std::string& selector);
 
   // The target as given, password and all, for OpenReader's connections;
   // never shown (Name_ is what messages say).
@@ -61,6 +46,6 @@ class TPgStore final : public TStore {
 };
 
 // What is wrong, in a store's words, for a failure of libpq or the server.
-[[noreturn]] void FailPg(const Pq::EPq& error);
+EStoreError PgStoreError(const Pq::EPq& error);
 
 }  // namespace History

@@ -43,6 +43,8 @@ TParam Param(const std::optional<bool>& value);
 TParam Param(const std::optional<std::string>& value);
 TParam Param(const std::string& value);
 
+class TRow;
+
 class TResult {
  public:
   explicit TResult(pg_result* result) : Result_(result) {}
@@ -62,10 +64,39 @@ class TResult {
   [[nodiscard]] std::optional<std::int64_t> OptionalInt(int row, int column) const;
   [[nodiscard]] std::optional<double> OptionalReal(int row, int column) const;
   [[nodiscard]] std::optional<bool> OptionalBool(int row, int column) const;
+  [[nodiscard]] TRow Row(int row) const;
 
  private:
   pg_result* Result_;
 };
+
+// One row of a result, read as a Sql::TStatement reads its row (the
+// stores' History::ColumnReader); it must not outlive the result.
+class TRow {
+ public:
+  TRow(const TResult& result, int row) : Result_(result), Row_(row) {}
+  [[nodiscard]] bool IsNull(int column) const { return Result_.IsNull(Row_, column); }
+  [[nodiscard]] std::int64_t Int(int column) const { return Result_.Int(Row_, column); }
+  [[nodiscard]] std::string_view Text(int column) const { return Result_.Text(Row_, column); }
+  [[nodiscard]] std::optional<std::int64_t> OptionalInt(int column) const {
+    return Result_.OptionalInt(Row_, column);
+  }
+  [[nodiscard]] std::optional<double> OptionalReal(int column) const {
+    return Result_.OptionalReal(Row_, column);
+  }
+  [[nodiscard]] std::optional<bool> OptionalBool(int column) const {
+    return Result_.OptionalBool(Row_, column);
+  }
+  [[nodiscard]] std::optional<std::string> OptionalText(int column) const {
+    return Result_.OptionalText(Row_, column);
+  }
+
+ private:
+  const TResult& Result_;
+  int Row_;
+};
+
+inline TRow TResult::Row(int row) const { return {*this, row}; }
 
 class TConnection {
  public:

@@ -49,7 +49,6 @@ TSeriesRecord RecordOf(const TNewSeries& series) {
   record.TimeUtc = record.Summary.TimeUtc.value_or(record.StoredUtc);
   record.Label = series.Label;
   if (!series.CommandLine.empty()) record.CommandLine = CommandLineText(series.CommandLine);
-  if (record.Summary.Valid) record.Valid = *record.Summary.Valid ? 1 : 0;
   record.InvalidReasons = JsonText(record.Summary.InvalidReasons);
   // Every field but the runs, without copying the runs first: a series of
   // 100,000 runs would cost a second tree of them.
@@ -89,6 +88,16 @@ TSelector ParseSelector(const std::string& selector) {
                       "\" (give an id, a UUID or its first digits, latest or latest~N)");
   }
   return parsed;
+}
+
+std::optional<TStoredSeries> OneSeries(std::vector<TStoredSeries> found,
+                                       const std::string& selector) {
+  if (found.empty()) return std::nullopt;
+  if (found.size() > 1) {
+    throw EStoreError("has more than one series whose UUID starts \"" + selector +
+                      "\" (give more of it)");
+  }
+  return std::move(found.front());
 }
 
 std::string ResultTextStart(json document) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/history/SeriesSummary.h"
 #include "app/history/Store.h"
@@ -22,9 +23,8 @@ struct TSeriesRecord {
   std::optional<std::string> Label;
   std::optional<std::string> CommandLine;  // a JSON array's text; none when imported
   TSeriesSummary Summary;
-  std::optional<std::int64_t> Valid;  // 1, 0, or none when never judged
-  std::string InvalidReasons;         // a JSON array's text
-  std::string Document;               // the result without "runs", as JSON text
+  std::string InvalidReasons;  // a JSON array's text
+  std::string Document;        // the result without "runs", as JSON text
 };
 
 // Throws EStoreError when the result's runs are not a list of objects.
@@ -58,6 +58,12 @@ TStoredSeries FindSeries(const std::string& selector, const TFindOne& findOne) {
   if (!found) throw EStoreError("has no series \"" + selector + "\"");
   return *found;
 }
+
+// The series a reading of a selector found (a query of at most two rows):
+// none when it found none. Throws EStoreError when a UUID's start found
+// more than one series.
+std::optional<TStoredSeries> OneSeries(std::vector<TStoredSeries> found,
+                                       const std::string& selector);
 
 // The start of Result(id)'s text: `document` without its runs, then
 // `"runs":[`; the caller appends the runs and "]}".

@@ -142,6 +142,16 @@ std::string TStatement::Text(int column) const {
           static_cast<std::size_t>(sqlite3_column_bytes(Stmt_, column))};
 }
 
+std::optional<std::int64_t> TStatement::OptionalInt(int column) const {
+  if (IsNull(column)) return std::nullopt;
+  return Int(column);
+}
+
+std::optional<bool> TStatement::OptionalBool(int column) const {
+  if (IsNull(column)) return std::nullopt;
+  return Int(column) != 0;
+}
+
 std::optional<double> TStatement::OptionalReal(int column) const {
   if (IsNull(column)) return std::nullopt;
   return Real(column);

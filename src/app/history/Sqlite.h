@@ -1,6 +1,7 @@
 // A small RAII wrapper over SQLite's C library: a database connection, a
 // prepared statement and a transaction. SQL text is always a constant of
-// ours; every value from outside goes in through a bound parameter.
+// ours (or made of our constants alone); every value from outside goes in
+// through a bound parameter.
 //
 // Every failure throws ESqlite with SQLite's own words and its primary
 // result code (SQLITE_BUSY, SQLITE_FULL, ...), so the store can say what is
@@ -67,7 +68,8 @@ class TDatabase {
 };
 
 // One prepared statement. Parameters are numbered from 1, columns from 0,
-// as in SQLite.
+// as in SQLite. Its row is read as Pq::TRow reads one (the stores'
+// History::ColumnReader).
 class TStatement {
  public:
   TStatement(TDatabase& db, const char* sql);
@@ -78,6 +80,8 @@ class TStatement {
   TStatement& Bind(int index, std::int64_t value);
   TStatement& Bind(int index, int value) { return Bind(index, std::int64_t{value}); }
   TStatement& Bind(int index, double value);
+  // 1 or 0: SQLite has no boolean.
+  TStatement& Bind(int index, bool value) { return Bind(index, std::int64_t{value ? 1 : 0}); }
   TStatement& Bind(int index, std::string_view text);
   TStatement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
   TStatement& Bind(int index, const std::string& text) {
@@ -100,7 +104,10 @@ class TStatement {
   [[nodiscard]] std::int64_t Int(int column) const;
   [[nodiscard]] double Real(int column) const;
   [[nodiscard]] std::string Text(int column) const;
+  [[nodiscard]] std::optional<std::int64_t> OptionalInt(int column) const;
   [[nodiscard]] std::optional<double> OptionalReal(int column) const;
+  // Any value but 0 is true.
+  [[nodiscard]] std::optional<bool> OptionalBool(int column) const;
   [[nodiscard]] std::optional<std::string> OptionalText(int column) const;
 
  private:

@@ -16,7 +16,9 @@
 #include "app/history/RunRows.h"
 #include "app/history/Schema.h"
 #include "app/history/SeriesRecord.h"
-#include "app/history/SqliteFilter.h"
+#include "app/history/StoreGuard.h"
+#include "app/history/StoreRows.h"
+#include "app/history/StoreSql.h"
 #include "app/result/Keys.h"
 
 namespace History {
@@ -62,130 +64,73 @@ std::string ReadOnlyReason(const std::string& path) {
   return {};
 }
 
-constexpr const char* kSeriesColumns =
-    "id, uuid, stored_utc, time_utc, label, command_line, machine_key, runs, median_score, "
-    "precise_score, interval_low, interval_high, valid, invalid_reasons";
+// An append's values, bound to the statement's parameters (WriteAt's
+// places, from 0, after `first`).
+struct TBoundValues {
+  Sql::TStatement& Statement;
+  int First = 0;
+  void Put(int place, const auto& value) { Statement.Bind(First + place + 1, value); }
+};
 
-TStoredSeries ReadSeries(const Sql::TStatement& row) {
-  TStoredSeries series;
-  series.Id = row.Int(0);
-  series.Uuid = row.Text(1);
-  series.StoredUtc = row.Text(2);
-  series.TimeUtc = row.Text(3);
-  series.Label = row.OptionalText(4);
-  if (const auto command = row.OptionalText(5)) {
-    series.CommandLine = json::parse(*command).get<std::vector<std::string>>();
+void Bind(Sql::TStatement& statement, const TQuery& query) {
+  for (std::size_t i = 0; i < query.Values.size(); ++i) {
+    std::visit([&](const auto& value) { statement.Bind(static_cast<int>(i) + 1, value); },
+               query.Values[i]);
   }
-  TSeriesSummary& summary = series.Summary;
-  summary.MachineKey = row.OptionalText(6);
-  summary.Runs = row.Int(7);
-  if (!row.IsNull(8)) summary.MedianScore = row.Int(8);
-  summary.PreciseScore = row.OptionalReal(9);
-  summary.IntervalLow = row.OptionalReal(10);
-  summary.IntervalHigh = row.OptionalReal(11);
-  if (!row.IsNull(12)) summary.Valid = row.Int(12) != 0;
-  summary.InvalidReasons = json::parse(row.Text(13));
-  summary.TimeUtc = series.TimeUtc;
-  return series;
 }
 
-void InsertRun(Sql::TStatement& insert, std::int64_t seriesId, std::int64_t position,
-               const json& run) {
-  const TRunRow row = SplitRun(run);
-  insert.Bind(1, seriesId).Bind(2, position).Bind(3, row.Run).Bind(4, row.Score);
-  insert.Bind(5, row.PreciseScore).Bind(6, row.ElapsedTicksMs).Bind(7, row.ElapsedUs);
-  for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
-    const int column = 8 + static_cast<int>(p);
-    if (row.PhasesUs) {
-      insert.Bind(column, (*row.PhasesUs)[p]);
-    } else {
-      insert.BindNull(column);
-    }
-  }
-  const std::optional<std::int64_t> valid =
-      row.Valid ? std::optional<std::int64_t>(*row.Valid ? 1 : 0) : std::nullopt;
-  insert.Bind(13, valid).Bind(14, row.InvalidReasons).Bind(15, row.Rest);
-  insert.Run();
+// Each row of `sql`'s answer, bound to its values, as `read` reads it.
+template <typename T, typename TRead>
+std::vector<T> Rows(Sql::TDatabase& db, const TQuery& query, const TRead& read) {
+  Sql::TStatement statement(db, query.Sql.c_str());
+  Bind(statement, query);
+  std::vector<T> rows;
+  while (statement.Step()) rows.push_back(read(statement));
+  return rows;
 }
 
 }  // namespace
 
 TSqliteStore::TSqliteStore(std::string path, TAccess access, int busyTimeoutMs)
-    : Path_(std::move(path)) {
+    : TSqlStore(TDialect::Sqlite), Path_(std::move(path)) {
   Open(access, busyTimeoutMs);
 }
 
-namespace {
-
-// A series' runs in order, their columns as RunRowAt reads them.
-constexpr const char* kRunsOfSeries =
-    "SELECT run, score, precise_score, elapsed_ticks_ms, elapsed_us, "
-    "preparation_us, ellipses_us, rectangles_us, lines_us, tour_us, valid, "
-    "invalid_reasons, rest FROM runs WHERE series_id = ?1 ORDER BY position";
-
-TRunRow RunRowAt(const Sql::TStatement& runs) {
-  const auto optionalInt = [&runs](int column) -> std::optional<std::int64_t> {
-    if (runs.IsNull(column)) return std::nullopt;
-    return runs.Int(column);
-  };
-  TRunRow row;
-  row.Run = optionalInt(0);
-  row.Score = optionalInt(1);
-  row.PreciseScore = runs.OptionalReal(2);
-  row.ElapsedTicksMs = optionalInt(3);
-  row.ElapsedUs = optionalInt(4);
-  if (!runs.IsNull(5)) {
-    row.PhasesUs.emplace();
-    for (std::size_t p = 0; p < Model::kPhaseCount; ++p) {
-      (*row.PhasesUs)[p] = runs.Int(5 + static_cast<int>(p));
-    }
-  }
-  if (!runs.IsNull(10)) row.Valid = runs.Int(10) != 0;
-  row.InvalidReasons = runs.OptionalText(11);
-  row.Rest = runs.OptionalText(12);
-  return row;
-}
-
-}  // namespace
+const std::string& TSqliteStore::Name() const { return Path_; }
 
 template <typename F>
 auto TSqliteStore::Guard(F&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const Sql::ESqlite& error) {
-    Fail(error);
-  } catch (const json::exception& error) {
-    throw EStoreError(std::string("holds a record that cannot be read (") + error.what() + ")");
-  }
+  return GuardStore<Sql::ESqlite>(std::forward<F>(body),
+                                  [this](const Sql::ESqlite& error) { return Error(error); });
 }
 
-void TSqliteStore::Fail(const Sql::ESqlite& error) const {
+EStoreError TSqliteStore::Error(const Sql::ESqlite& error) const {
   switch (error.Code()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: {
       char waited[32];
       std::snprintf(waited, sizeof waited, "%g", BusyTimeoutMs_ / 1000.0);
-      throw EStoreError(std::string("is locked by another process (waited ") + waited + " s)");
+      return EStoreError(std::string("is locked by another process (waited ") + waited + " s)");
     }
     case SQLITE_READONLY:
-      throw EStoreError("cannot be written: it is read-only" + ReadOnlyReason(Path_));
+      return EStoreError("cannot be written: it is read-only" + ReadOnlyReason(Path_));
     case SQLITE_FULL:
-      throw EStoreError("cannot be written: the disk is full");
+      return EStoreError("cannot be written: the disk is full");
     case SQLITE_IOERR:
-      throw EStoreError("cannot be read or written (" + SystemReason(error) + ")");
+      return EStoreError("cannot be read or written (" + SystemReason(error) + ")");
     case SQLITE_CANTOPEN:
       // SQLite names the last file it tried, often the WAL index beside the
       // store, which a read-only directory cannot take.
       if (const std::string reason = ReadOnlyReason(Path_); !reason.empty()) {
-        throw EStoreError("cannot be written: it is read-only" + reason);
+        return EStoreError("cannot be written: it is read-only" + reason);
       }
-      throw EStoreError("cannot be opened (" + SystemReason(error) + ")");
+      return EStoreError("cannot be opened (" + SystemReason(error) + ")");
     case SQLITE_NOTADB:
-      throw EStoreError("is not a Kolmira history (not an SQLite database)");
+      return EStoreError("is not a Kolmira history (not an SQLite database)");
     case SQLITE_CORRUPT:
-      throw EStoreError(std::string("is corrupt (") + error.what() + ")");
+      return EStoreError(std::string("is corrupt (") + error.what() + ")");
     default:
-      throw EStoreError(error.what());
+      return EStoreError(error.what());
   }
 }
 
@@ -211,7 +156,7 @@ void TSqliteStore::Open(TAccess access, int busyTimeoutMs) {
     } catch (const Sql::ESqlite& error) {
       Db_.reset();
       if (error.Code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
-        Fail(error);
+        throw Error(error);
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -257,125 +202,49 @@ TAppended TSqliteStore::Append(const TNewSeries& series) {
   return Guard([&] {
     const TSeriesRecord record = RecordOf(series);
     Sql::TTransaction transaction(*Db_);
-    Sql::TStatement existing(*Db_, "SELECT id, uuid FROM series WHERE uuid = ?1 OR digest = ?2");
-    existing.Bind(1, record.Uuid).Bind(2, record.Digest);
-    if (existing.Step()) return TAppended{existing.Int(0), existing.Text(1), false};
+    const auto existing =
+        Rows<TAppended>(*Db_, ExistingQuery(TDialect::Sqlite, record), [](const auto& row) {
+          return TAppended{row.Int(0), row.Text(1), false};
+        });
+    if (!existing.empty()) return existing.front();
 
-    Sql::TStatement insert(*Db_,
-                           "INSERT INTO series (uuid, digest, stored_utc, time_utc, label, "
-                           "command_line, machine_key, runs, median_score, precise_score, "
-                           "interval_low, interval_high, valid, invalid_reasons, document) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
-                           "?14, ?15)");
-    const TSeriesSummary& summary = record.Summary;
-    insert.Bind(1, record.Uuid).Bind(2, record.Digest).Bind(3, record.StoredUtc);
-    insert.Bind(4, record.TimeUtc).Bind(5, record.Label).Bind(6, record.CommandLine);
-    insert.Bind(7, summary.MachineKey).Bind(8, summary.Runs).Bind(9, summary.MedianScore);
-    insert.Bind(10, summary.PreciseScore).Bind(11, summary.IntervalLow);
-    insert.Bind(12, summary.IntervalHigh).Bind(13, record.Valid);
-    insert.Bind(14, record.InvalidReasons).Bind(15, record.Document);
+    const std::string seriesSql = SeriesInsertSql(TDialect::Sqlite);
+    Sql::TStatement insert(*Db_, seriesSql.c_str());
+    TBoundValues seriesValues{insert};
+    WriteSeries(seriesValues, record);
     insert.Run();
     const std::int64_t id = Db_->LastInsertId();
 
-    Sql::TStatement run(*Db_,
-                        "INSERT INTO runs (series_id, position, run, score, precise_score, "
-                        "elapsed_ticks_ms, elapsed_us, preparation_us, ellipses_us, "
-                        "rectangles_us, lines_us, tour_us, valid, invalid_reasons, rest) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                        "?15)");
+    const std::string runSql = RunInsertSql(TDialect::Sqlite, 1);
+    Sql::TStatement run(*Db_, runSql.c_str());
+    TBoundValues runValues{run};
     std::int64_t position = 0;
-    for (const json& each : series.Result.at(Key::kRuns)) InsertRun(run, id, position++, each);
+    for (const json& each : series.Result.at(Key::kRuns)) {
+      WriteRun(runValues, id, position++, SplitRun(each));
+      run.Run();
+    }
     transaction.Commit();
     return TAppended{id, record.Uuid, true};
   });
 }
 
-std::vector<TStoredSeries> TSqliteStore::List(const TFilter& filter) {
-  return Guard([&] {
-    const TSqliteFilter where = SqliteFilter(filter);
-    const std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series WHERE 1" +
-                            where.Conditions + " ORDER BY time_utc DESC, id DESC LIMIT ?" +
-                            std::to_string(where.Next());
-    Sql::TStatement query(*Db_, sql.c_str());
-    where.Bind(query);
-    query.Bind(where.Next(), filter.Limit.value_or(-1));
-    std::vector<TStoredSeries> list;
-    while (query.Step()) list.push_back(ReadSeries(query));
-    return list;
-  });
+std::vector<TStoredSeries> TSqliteStore::SeriesOf(const TQuery& query) {
+  return Guard([&] { return Rows<TStoredSeries>(*Db_, query, ReadSeries<Sql::TStatement>); });
 }
 
-TStoredSeries TSqliteStore::Find(const std::string& selector) {
-  return Guard([&] {
-    return FindSeries(selector, [&](const TSelector& parsed) { return FindOne(parsed, selector); });
-  });
+std::vector<TMachineCount> TSqliteStore::MachinesOf(const TQuery& query) {
+  return Guard([&] { return Rows<TMachineCount>(*Db_, query, ReadMachineCount<Sql::TStatement>); });
 }
 
-std::optional<TStoredSeries> TSqliteStore::FindOne(const TSelector& parsed,
-                                                   const std::string& selector) {
-  std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series ";
-  switch (parsed.Kind) {
-    case TSelector::TKind::Id:
-      sql += "WHERE id = ?1";
-      break;
-    case TSelector::TKind::Latest:
-      sql += "ORDER BY time_utc DESC, id DESC LIMIT 1 OFFSET ?1";
-      break;
-    case TSelector::TKind::UuidStart:
-      sql += "WHERE substr(uuid, 1, length(?1)) = ?1 LIMIT 2";
-      break;
-  }
-  Sql::TStatement query(*Db_, sql.c_str());
-  if (parsed.Kind == TSelector::TKind::UuidStart) {
-    query.Bind(1, parsed.UuidStart);
-  } else {
-    query.Bind(1, parsed.Number);
-  }
-  if (!query.Step()) return std::nullopt;
-  TStoredSeries found = ReadSeries(query);
-  if (query.Step()) {
-    throw EStoreError("has more than one series whose UUID starts \"" + selector +
-                      "\" (give more of it)");
-  }
-  return found;
-}
-
-std::string TSqliteStore::ResultText(std::int64_t id) {
-  return Guard([&] {
-    Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");
-    series.Bind(1, id);
-    if (!series.Step()) throw EStoreError("has no series " + std::to_string(id));
-    std::string text = ResultTextStart(json::parse(series.Text(0)));
-    Sql::TStatement runs(*Db_, kRunsOfSeries);
-    runs.Bind(1, id);
-    bool first = true;
-    while (runs.Step()) {
-      if (!first) text += ',';
-      first = false;
-      text += JoinRunText(RunRowAt(runs));
-    }
-    return text + "]}";
-  });
-}
-
-Sql::TStatement& TSqliteStore::Prepared(const char* sql) {
-  std::unique_ptr<Sql::TStatement>& statement = Prepared_[sql];
-  if (!statement) statement = std::make_unique<Sql::TStatement>(*Db_, sql);
+Sql::TStatement& TSqliteStore::Prepared(const std::string& sql) {
+  std::unique_ptr<Sql::TStatement>& statement = Prepared_[&sql];
+  if (!statement) statement = std::make_unique<Sql::TStatement>(*Db_, sql.c_str());
   return *statement;
 }
 
-namespace {
-
-constexpr const char* kDocumentOf = "SELECT document FROM series WHERE id = ?1";
-constexpr const char* kPhasesOf =
-    "SELECT preparation_us, ellipses_us, rectangles_us, lines_us, tour_us "
-    "FROM runs WHERE series_id = ?1 ORDER BY position";
-
-}  // namespace
-
 json TSqliteStore::Document(std::int64_t id) {
   return Guard([&] {
-    Sql::TStatement& series = Prepared(kDocumentOf);
+    Sql::TStatement& series = Prepared(DocumentSql(TDialect::Sqlite));
     const Sql::TResetAfter done(series);
     series.Bind(1, id);
     if (!series.Step()) throw EStoreError("has no series " + std::to_string(id));
@@ -385,85 +254,28 @@ json TSqliteStore::Document(std::int64_t id) {
 
 std::vector<TRunPhases> TSqliteStore::RunPhases(std::int64_t id) {
   return Guard([&] {
-    Sql::TStatement& runs = Prepared(kPhasesOf);
+    Sql::TStatement& runs = Prepared(PhasesOfSeriesSql(TDialect::Sqlite));
     const Sql::TResetAfter done(runs);
     runs.Bind(1, id);
     std::vector<TRunPhases> phases;
-    while (runs.Step()) {
-      TRunPhases& run = phases.emplace_back();
-      for (std::size_t p = 0; p < run.Us.size(); ++p) {
-        const int column = static_cast<int>(p);
-        if (!runs.IsNull(column)) run.Us[p] = runs.Int(column);
-      }
-    }
+    while (runs.Step()) phases.push_back(ReadRunPhases(runs));
     return phases;
   });
 }
 
 void TSqliteStore::ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) {
   Guard([&] {
-    Sql::TStatement runs(*Db_, kRunsOfSeries);
+    Sql::TStatement runs(*Db_, RunsOfSeriesSql(TDialect::Sqlite).c_str());
     runs.Bind(1, id);
-    while (runs.Step()) visit(RunRowAt(runs));
-  });
-}
-
-json TSqliteStore::Result(std::int64_t id) {
-  return Guard([&] {
-    Sql::TStatement series(*Db_, "SELECT document FROM series WHERE id = ?1");
-    series.Bind(1, id);
-    if (!series.Step()) throw EStoreError("has no series " + std::to_string(id));
-    json result = json::parse(series.Text(0));
-    Sql::TStatement runs(*Db_, kRunsOfSeries);
-    runs.Bind(1, id);
-    json list = json::array();
-    while (runs.Step()) list.push_back(JoinRun(RunRowAt(runs)));
-    result[Key::kRuns] = std::move(list);
-    return result;
+    while (runs.Step()) visit(ReadRunRow(runs));
   });
 }
 
 void TSqliteStore::ForEach(const std::function<void(const TStoredSeries&)>& visit) {
   Guard([&] {
-    const std::string sql = std::string("SELECT ") + kSeriesColumns + " FROM series ORDER BY id";
+    const std::string sql = AllSeriesSql();
     Sql::TStatement query(*Db_, sql.c_str());
     while (query.Step()) visit(ReadSeries(query));
-  });
-}
-
-// The fleet's queries: a count per key, and the newest series of each key
-// by a window over the key, so a store of many machines is read once.
-std::vector<TMachineCount> TSqliteStore::Machines(const TFilter& filter) {
-  return Guard([&] {
-    const TSqliteFilter where = SqliteFilter(filter);
-    const std::string sql =
-        "SELECT machine_key, count(*) FROM series WHERE machine_key IS NOT "
-        "NULL" +
-        where.Conditions + " GROUP BY machine_key ORDER BY machine_key";
-    Sql::TStatement query(*Db_, sql.c_str());
-    where.Bind(query);
-    std::vector<TMachineCount> machines;
-    while (query.Step()) machines.push_back({query.Text(0), query.Int(1)});
-    return machines;
-  });
-}
-
-std::vector<TStoredSeries> TSqliteStore::NewestScored(const TFilter& filter, std::int64_t perKey) {
-  return Guard([&] {
-    const TSqliteFilter where = SqliteFilter(filter);
-    const std::string sql =
-        std::string("SELECT ") + kSeriesColumns + " FROM (SELECT " + kSeriesColumns +
-        ", row_number() OVER (PARTITION BY machine_key ORDER BY time_utc DESC, id DESC) AS "
-        "newer FROM series WHERE machine_key IS NOT NULL AND precise_score IS NOT NULL AND "
-        "(valid IS NULL OR valid <> 0)" +
-        where.Conditions + ") WHERE newer <= ?" + std::to_string(where.Next()) +
-        " ORDER BY machine_key, time_utc DESC, id DESC";
-    Sql::TStatement query(*Db_, sql.c_str());
-    where.Bind(query);
-    query.Bind(where.Next(), perKey);
-    std::vector<TStoredSeries> newest;
-    while (query.Step()) newest.push_back(ReadSeries(query));
-    return newest;
   });
 }
 

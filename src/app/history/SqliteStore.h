@@ -12,33 +12,18 @@
 #include <optional>
 #include <string>
 
-#include "app/history/SeriesRecord.h"
+#include "app/history/SqlStore.h"
 #include "app/history/Sqlite.h"
-#include "app/history/Store.h"
 
 namespace History {
 
 inline constexpr int kBusyTimeoutMs = 5000;
 
-class TSqliteStore final : public TStore {
+class TSqliteStore final : public TSqlStore {
  public:
   TSqliteStore(std::string path, TAccess access, int busyTimeoutMs = kBusyTimeoutMs);
 
-  [[nodiscard]] const std::string& Name() const override { return Path_; }
-  TAppended Append(const TNewSeries& series) override;
-  using TStore::List;
-  std::vector<TStoredSeries> List(const TFilter& filter) override;
-  TStoredSeries Find(const std::string& selector) override;
-  nlohmann::json Result(std::int64_t id) override;
-  std::string ResultText(std::int64_t id) override;
-  nlohmann::json Document(std::int64_t id) override;
-  std::vector<TRunPhases> RunPhases(std::int64_t id) override;
-  void ForEachRun(std::int64_t id, const std::function<void(const TRunRow&)>& visit) override;
-  void ForEach(const std::function<void(const TStoredSeries&)>& visit) override;
-  std::vector<TMachineCount> Machines(const TFilter& filter) override;
-  std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) override;
-  std::unique_ptr<TStore> OpenReader() const override;
-  std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) override;
+#include "app/history/StoreOverrides.def"
 
   // PRAGMA integrity_check's verdict: "ok", or what it found.
   std::string IntegrityCheck();
@@ -46,22 +31,23 @@ class TSqliteStore final : public TStore {
  private:
   void Open(TAccess access, int busyTimeoutMs);
   void OpenOnce(TAccess access);
-  [[noreturn]] void Fail(const Sql::ESqlite& error) const;
+  // What is wrong with the store, as SQLite's failure shows it.
+  [[nodiscard]] EStoreError Error(const Sql::ESqlite& error) const;
+  std::vector<TStoredSeries> SeriesOf(const TQuery& query) override;
+  std::vector<TMachineCount> MachinesOf(const TQuery& query) override;
   template <typename F>
   auto Guard(F&& body) -> decltype(body());
-  // The statement of `sql`, one of this file's constants, prepared once
-  // per connection: a page of every series asks each one's document and
-  // phases, and preparing those 20,000 statements anew was a seventh of
-  // its time. Each use resets it after (Sql::TResetAfter).
-  Sql::TStatement& Prepared(const char* sql);
-  // One reading of a selector: none when nothing matches; throws when a
-  // UUID's start matches more than one series.
-  std::optional<TStoredSeries> FindOne(const TSelector& parsed, const std::string& selector);
+  // The statement of `sql`, one of StoreSql.h's constant statements (the
+  // same object on every call), prepared once per connection: a page of
+  // every series asks each one's document and phases, and preparing those
+  // 20,000 statements anew was a seventh of its time. Each use resets it
+  // after (Sql::TResetAfter).
+  Sql::TStatement& Prepared(const std::string& sql);
 
   std::string Path_;
   std::unique_ptr<Sql::TDatabase> Db_;
   // After Db_, so destroyed before it.
-  std::map<const char*, std::unique_ptr<Sql::TStatement>> Prepared_;
+  std::map<const std::string*, std::unique_ptr<Sql::TStatement>> Prepared_;
   int BusyTimeoutMs_ = kBusyTimeoutMs;
 };
 

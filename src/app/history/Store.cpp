@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/history/SeriesRecord.h"
+#include "app/result/Keys.h"
 
 namespace History {
 
@@ -17,6 +18,25 @@ std::string DefaultStorePath() {
     return {};
   }
   return base + "/kolmira/history.db";
+}
+
+nlohmann::json TStore::Result(std::int64_t id) {
+  nlohmann::json result = Document(id);
+  nlohmann::json runs = nlohmann::json::array();
+  ForEachRun(id, [&runs](const TRunRow& row) { runs.push_back(JoinRun(row)); });
+  result[Model::Key::kRuns] = std::move(runs);
+  return result;
+}
+
+std::string TStore::ResultText(std::int64_t id) {
+  std::string text = ResultTextStart(Document(id));
+  bool first = true;
+  ForEachRun(id, [&](const TRunRow& row) {
+    if (!first) text += ',';
+    first = false;
+    text += JoinRunText(row);
+  });
+  return text + "]}";
 }
 
 std::string CommandLineText(const std::vector<std::string>& arguments) {

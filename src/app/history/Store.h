@@ -107,12 +107,14 @@ class TStore {
   // digits), "latest" or "latest~N" (the N-th before the newest). Throws
   // EStoreError when it names no series or more than one.
   virtual TStoredSeries Find(const std::string& selector) = 0;
-  // The result as it was stored, every field of it, its runs in order.
-  virtual nlohmann::json Result(std::int64_t id) = 0;
+  // The result as it was stored, every field of it, its runs in order:
+  // its document and its runs, as each store reads them (Store.cpp).
+  nlohmann::json Result(std::int64_t id);
   // Result(id) as JSON text, made a run at a time: a series of 100,000
   // runs costs its text, not a tree of its values.
-  virtual std::string ResultText(std::int64_t id) = 0;
+  std::string ResultText(std::int64_t id);
   // The result without its runs (its environment, its validity...).
+  // Throws EStoreError ("has no series N") when there is no such series.
   virtual nlohmann::json Document(std::int64_t id) = 0;
   // The phase times of each run in order, from the runs' columns alone: a
   // page of every series reads these, not each whole result.
@@ -131,15 +133,15 @@ class TStore {
   virtual std::vector<std::string> HeldUuids(const std::vector<std::string>& uuids) = 0;
 
   // The fleet's queries (Fleet.h), which a store of many machines answers
-  // in the database; these defaults, through List, give the same answers
-  // (StoreFleet.cpp).
+  // in the database, one query each: what List would give, counted or
+  // taken apart per key.
   // The machine keys of the series that pass `filter` (its Limit unused),
   // each with how many, by key; series without a key are left out.
-  virtual std::vector<TMachineCount> Machines(const TFilter& filter);
+  virtual std::vector<TMachineCount> Machines(const TFilter& filter) = 0;
   // Of each machine key, the newest `perKey` series that pass `filter` (its
   // Limit unused) and have a precise score and are valid or were never
   // judged; by key, then newest first. Series without a key are left out.
-  virtual std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey);
+  virtual std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) = 0;
 };
 
 // $XDG_DATA_HOME/kolmira/history.db, or ~/.local/share/kolmira/history.db

@@ -17,6 +17,20 @@ function(kolmira_include_root name)
     list(APPEND parents "${parent}")
   endforeach()
   list(REMOVE_DUPLICATES parents)
+  # A directory an earlier configure linked whole, where the root now lists
+  # the files in it, loses its link first: the links below would otherwise
+  # be made through it, over the very files they name.
+  foreach(path IN LISTS ARGN)
+    set(at "${root}")
+    string(REPLACE "/" ";" folders "${path}")
+    list(POP_BACK folders)
+    foreach(folder IN LISTS folders)
+      string(APPEND at "/${folder}")
+      if(IS_SYMLINK "${at}")
+        file(REMOVE "${at}")
+      endif()
+    endforeach()
+  endforeach()
   # Drop the links of an earlier configure (a header since deleted). Only the
   # links are removed, never what they point to.
   foreach(parent IN LISTS parents)

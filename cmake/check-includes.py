@@ -24,8 +24,23 @@ LAYERS = [
     ("kcl/", "kcl"),
     ("ui/", "program"),
     ("bench/", "program"),
+    # src/app, folder by folder (longest prefix first); RULES below orders
+    # them. Secrets, in src/app itself, is shared by every command and so
+    # sits at the bottom; the rest of src/app itself is the top.
+    ("app/io/", "io"),
+    ("app/stats/", "stats"),
+    ("app/result/", "result"),
+    ("app/compare/", "compare"),
+    ("app/history/store/", "store"),
+    ("app/history/page/", "page"),
+    ("app/history/", "history"),
+    ("app/runner/", "runner"),
+    ("app/Secrets.", "secrets"),
     ("app/", "app"),
 ]
+# Every layer of src/app, for the tests and tools that may use any of it.
+APP = frozenset({"io", "secrets", "stats", "result", "compare", "store", "page", "history",
+                 "runner", "app"})
 # The X libraries' headers, in whichever include form and however the path
 # is spelt: every header under one of these directories (Xlib, Xutil, Xft,
 # Xpm, XTest, XRes and the other extensions under X11/; xcb; fontconfig;
@@ -44,8 +59,10 @@ def is_x11_header(name):
         return True
     return bool(folders) and folders[-1] == "GL" and file.startswith("glx")
 
-# What the files under each path may include (longest prefix wins). Headers
-# next to a test or perf file, outside src/, are its own and always allowed.
+# What the files under each path may include (longest prefix wins; a prefix
+# ending in "*" covers only the files directly in that folder, so a new
+# folder needs a rule of its own). Headers next to a test or perf file,
+# outside src/, are its own and always allowed.
 RULES = [
     # The layers: each uses its own headers and the layer below.
     ("src/system/x11/", {"system", "x11", "X11"}),
@@ -54,63 +71,86 @@ RULES = [
     ("src/kcl/", {"system", "kcl"}),
     ("src/ui/", {"kcl", "program"}),
     ("src/bench/", {"kcl", "program"}),
-    ("src/app/", {"system", "kcl", "program", "app"}),
+    # src/app, bottom to top: each folder uses its own headers and the
+    # folders below it, and none of src/app sees the X11 backend but the
+    # composition root. At the bottom, needing nothing of the program: the
+    # programs' files and outside text (io), the passwords kept out of
+    # what they show (Secrets) and the statistics (pure arithmetic).
+    ("src/app/io/", {"io"}),
+    ("src/app/Secrets.", {"secrets"}),
+    ("src/app/stats/", {"stats"}),
     # The result model needs no display: the run's phases and the score's
-    # arithmetic from the program, and the rest of app (its files).
-    ("src/app/result/", {"program", "app"}),
+    # arithmetic from the program, the statistics and io.
+    ("src/app/result/", {"program", "io", "secrets", "stats", "result"}),
+    # compare and the history's store each build on the result model alone,
+    # neither on the other.
+    ("src/app/compare/", {"program", "io", "secrets", "stats", "result", "compare"}),
+    ("src/app/history/store/", {"program", "io", "secrets", "stats", "result", "store"}),
+    # The history page is made from plain values: no store, no compare.
+    ("src/app/history/page/", {"program", "io", "secrets", "stats", "result", "page"}),
+    # The history's commands: the store, the page, and compare's statistics
+    # and reports on stored series.
+    ("src/app/history/", {"program", "io", "secrets", "stats", "result", "compare", "store",
+                          "page", "history"}),
+    # The runner measures on the class library and the system interface and
+    # appends each series to the history (pushed as `history push` does).
+    ("src/app/runner/", {"system", "kcl", "program"} | (APP - {"app"})),
+    # The top: both programs' entries, start-up and kolmira-bench's
+    # dispatch to its commands, over all of src/app.
+    ("src/app/*", {"system", "kcl", "program"} | APP),
     # The composition root is the one place that names the X11 backend.
-    ("src/app/Startup.cpp", {"system", "kcl", "program", "app", "x11"}),
+    ("src/app/Startup.cpp", {"system", "kcl", "program", "x11"} | APP),
     # Unit tests run the program and the class library on the recording fake.
-    ("tests/unit/", {"system", "record", "kcl", "program", "app"}),
+    ("tests/unit/", {"system", "record", "kcl", "program"} | APP),
     # X11 tests drive the backend and real servers; the error fixture is a
     # program of its own built on the class library and the backend.
-    ("tests/x11/", {"system", "x11", "kcl", "program", "app", "X11"}),
-    # The browser tests open the pages the program writes: its own code, no
-    # display.
-    ("tests/browser/", {"app"}),
+    ("tests/x11/", {"system", "x11", "kcl", "program", "X11"} | APP),
+    # The browser tests open the pages the program writes: the page's own
+    # code, no display.
+    ("tests/browser/", {"io", "stats", "page"}),
     # The history on a private PostgreSQL server: the program's store and
     # commands, and the unit tests' fixtures of results.
-    ("tests/pg/", {"app", "program"}),
+    ("tests/pg/", {"program"} | APP),
     # The floor is kolmira's workload in raw Xlib: the program's pure
     # arithmetic (sweep path, score) and the result model's report, no class
     # library.
-    ("perf/floor/", {"program", "app", "X11"}),
+    ("perf/floor/", {"program", "io", "stats", "result", "X11"}),
     # The per-layer benchmarks: the class library on the null system, and
     # Xlib's own cost.
     ("perf/layers/", {"system", "record", "kcl", "X11"}),
     # One run's calls on the recording fake, as the runner counts them.
-    ("perf/xtrace/", {"system", "record", "kcl", "program", "app"}),
+    ("perf/xtrace/", {"system", "record", "kcl", "program"} | APP),
     # Start-up timing: bare Xlib and Xft against a private server.
     ("perf/startup/", {"X11"}),
     # compare at large run counts: its own code on generated files.
-    ("perf/compare-scale/", {"app"}),
+    ("perf/compare-scale/", {"io", "stats", "result", "compare"}),
     # Shared by the perf programs: a private Xvfb, and a command run and
     # timed from outside.
     ("perf/common/", {"X11"}),
     # The synthetic series of the store programs: the result model, and the
     # score's arithmetic for their runs.
-    ("perf/synthetic/", {"app", "program"}),
+    ("perf/synthetic/", {"program"} | APP),
     # The tour's cost per move: the X11 backend driven directly, as the X11
     # tests do, and Xlib to read the frame back.
     ("perf/moves/", {"system", "x11", "X11"}),
     # The step fit of the results history on synthetic series: pure
     # arithmetic, nothing below it.
-    ("perf/steps/", {"app"}),
+    ("perf/steps/", {"stats"}),
     # The cost of the runner's CPU-time readings: its own code, the
     # backend's process lookup and Xlib, on a private server.
-    ("perf/reads/", {"app", "x11", "X11"}),
+    ("perf/reads/", {"x11", "X11"} | APP),
     # The history page for synthetic histories: its size, and a sample.
-    ("perf/page/", {"app"}),
+    ("perf/page/", {"io", "stats", "page"}),
     # The history store at a million runs: built here, its commands timed.
-    ("perf/history-scale/", {"app", "program"}),
+    ("perf/history-scale/", {"program"} | APP),
     # history push timed on a private server: local stores built with the
     # program's own store, the pushes run as kolmira-bench.
-    ("perf/push/", {"app", "program"}),
+    ("perf/push/", {"program"} | APP),
     # Appending a series to each store.
-    ("perf/store-append/", {"app", "program"}),
+    ("perf/store-append/", {"program"} | APP),
     # The fleet's history at 10,000,000 runs, on a private PostgreSQL server
     # (filled through libpq) and in SQLite: built here, its commands timed.
-    ("perf/fleet-scale/", {"app", "program"}),
+    ("perf/fleet-scale/", {"program"} | APP),
     # The check's own test tree breaks the rules on purpose.
     ("tests/include-check/", None),
 ]
@@ -121,10 +161,24 @@ COMPUTED_INCLUDE = re.compile(r"^\s*#\s*include(?:_next)?\b\s*[A-Za-z_]")
 SOURCE_ENDINGS = (".cpp", ".cc", ".h", ".hpp", ".def")
 
 
+def covers(prefix, path):
+    if prefix.endswith("*"):
+        folder = prefix[:-1]
+        return path.startswith(folder) and "/" not in path[len(folder):]
+    return path.startswith(prefix)
+
+
+def where(prefix):
+    """A rule's prefix as its messages name it: a folder, or files by name."""
+    if prefix.endswith("*"):
+        return prefix[:-1]
+    return prefix + "*" if prefix.endswith(".") else prefix
+
+
 def rule_for(path):
     best = None
     for prefix, allowed in RULES:
-        if path.startswith(prefix) and (best is None or len(prefix) > len(best[0])):
+        if covers(prefix, path) and (best is None or len(prefix) > len(best[0])):
             best = (prefix, allowed)
     return best
 
@@ -176,7 +230,7 @@ def check_file(tree, path):
             if layer is not None and layer not in allowed:
                 shown = f'"{name}"' if quote == '"' else f"<{name}>"
                 faults.append(
-                    f"{path}:{number}: error: {shown} belongs to {layer}; files in {prefix}"
+                    f"{path}:{number}: error: {shown} belongs to {layer}; files in {where(prefix)}"
                     f" may include only {', '.join(sorted(allowed))}"
                     " (rules: cmake/check-includes.py)")
     return faults

@@ -25,8 +25,9 @@ LAYERS = [
     ("ui/", "program"),
     ("bench/", "program"),
     # src/app, folder by folder (longest prefix first); RULES below orders
-    # them. Secrets, in src/app itself, is shared by every command and so
-    # sits at the bottom; the rest of src/app itself is the top.
+    # them. What every command shares and that sits in src/app itself (the
+    # exit statuses, Secrets) is at the bottom; the rest of src/app itself
+    # is the top.
     ("app/io/", "io"),
     ("app/stats/", "stats"),
     ("app/result/", "result"),
@@ -35,11 +36,12 @@ LAYERS = [
     ("app/history/page/", "page"),
     ("app/history/", "history"),
     ("app/runner/", "runner"),
-    ("app/Secrets.", "secrets"),
+    ("app/Secrets.", "shared"),
+    ("app/ExitStatus.", "shared"),
     ("app/", "app"),
 ]
 # Every layer of src/app, for the tests and tools that may use any of it.
-APP = frozenset({"io", "secrets", "stats", "result", "compare", "store", "page", "history",
+APP = frozenset({"io", "shared", "stats", "result", "compare", "store", "page", "history",
                  "runner", "app"})
 # The X libraries' headers, in whichever include form and however the path
 # is spelt: every header under one of these directories (Xlib, Xutil, Xft,
@@ -77,20 +79,21 @@ RULES = [
     # programs' files and outside text (io), the passwords kept out of
     # what they show (Secrets) and the statistics (pure arithmetic).
     ("src/app/io/", {"io"}),
-    ("src/app/Secrets.", {"secrets"}),
+    ("src/app/Secrets.", {"shared"}),
+    ("src/app/ExitStatus.", {"shared"}),
     ("src/app/stats/", {"stats"}),
     # The result model needs no display: the run's phases and the score's
     # arithmetic from the program, the statistics and io.
-    ("src/app/result/", {"program", "io", "secrets", "stats", "result"}),
+    ("src/app/result/", {"program", "io", "shared", "stats", "result"}),
     # compare and the history's store each build on the result model alone,
     # neither on the other.
-    ("src/app/compare/", {"program", "io", "secrets", "stats", "result", "compare"}),
-    ("src/app/history/store/", {"program", "io", "secrets", "stats", "result", "store"}),
+    ("src/app/compare/", {"program", "io", "shared", "stats", "result", "compare"}),
+    ("src/app/history/store/", {"program", "io", "shared", "stats", "result", "store"}),
     # The history page is made from plain values: no store, no compare.
-    ("src/app/history/page/", {"program", "io", "secrets", "stats", "result", "page"}),
+    ("src/app/history/page/", {"program", "io", "shared", "stats", "result", "page"}),
     # The history's commands: the store, the page, and compare's statistics
     # and reports on stored series.
-    ("src/app/history/", {"program", "io", "secrets", "stats", "result", "compare", "store",
+    ("src/app/history/", {"program", "io", "shared", "stats", "result", "compare", "store",
                           "page", "history"}),
     # The runner measures on the class library and the system interface and
     # appends each series to the history (pushed as `history push` does).

@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/compare/Comparison.h"
-#include "app/runner/compare/JsonReport.h"
-#include "app/runner/compare/ResultFile.h"
-#include "app/runner/compare/Svg.h"
-#include "app/runner/compare/TextReport.h"
+#include "app/compare/Comparison.h"
+#include "app/compare/JsonReport.h"
+#include "app/compare/ResultFile.h"
+#include "app/compare/Svg.h"
+#include "app/compare/TextReport.h"
 #include "common/Command.h"
 
 namespace {

@@ -33,11 +33,11 @@
 #include <string>
 #include <vector>
 
-#include "app/history/OpenStore.h"
-#include "app/history/RunRows.h"
-#include "app/history/SeriesRecord.h"
-#include "app/history/Sqlite.h"
-#include "app/history/SqliteStore.h"
+#include "app/history/store/OpenStore.h"
+#include "app/history/store/RunRows.h"
+#include "app/history/store/SeriesRecord.h"
+#include "app/history/store/sqlite/Sqlite.h"
+#include "app/history/store/sqlite/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"

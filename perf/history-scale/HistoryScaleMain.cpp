@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/history/SqliteStore.h"
+#include "app/history/store/sqlite/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "common/Command.h"
 #include "synthetic/SyntheticEnvironment.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "app/history/HistoryPage.h"
+#include "app/history/page/HistoryPage.h"
 
 namespace {
 

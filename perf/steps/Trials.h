@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/history/StepDetection.h"
+#include "app/stats/StepDetection.h"
 
 namespace Steps {
 

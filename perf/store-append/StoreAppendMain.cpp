@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/history/OpenStore.h"
+#include "app/history/store/OpenStore.h"
 #include "app/result/SeriesJson.h"
 #include "synthetic/SyntheticEnvironment.h"
 #include "synthetic/SyntheticSeries.h"

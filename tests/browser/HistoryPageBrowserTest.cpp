@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Browser.h"
-#include "app/history/HistoryPage.h"
+#include "app/history/page/HistoryPage.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "HistoryFixture.h"
 #include "PgServer.h"
 #include "app/history/HistoryCommand.h"
-#include "app/history/OpenStore.h"
-#include "app/history/RunRows.h"
+#include "app/history/store/OpenStore.h"
+#include "app/history/store/RunRows.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
 

@@ -9,7 +9,7 @@
 #include "FleetFixture.h"
 #include "PgServer.h"
 #include "app/history/HistoryCommand.h"
-#include "app/history/OpenStore.h"
+#include "app/history/store/OpenStore.h"
 
 namespace {
 

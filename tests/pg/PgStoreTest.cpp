@@ -15,7 +15,7 @@
 #include "HistoryFixture.h"
 #include "PgServer.h"
 #include "app/history/HistoryCommand.h"
-#include "app/history/OpenStore.h"
+#include "app/history/store/OpenStore.h"
 #include "app/runner/HistoryAppend.h"
 
 namespace {

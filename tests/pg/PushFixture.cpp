@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/history/SqliteStore.h"
+#include "app/history/store/sqlite/SqliteStore.h"
 
 namespace PushTest {
 

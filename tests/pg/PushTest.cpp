@@ -14,7 +14,7 @@
 
 #include "PgServer.h"
 #include "PushFixture.h"
-#include "app/history/SqliteStore.h"
+#include "app/history/store/sqlite/SqliteStore.h"
 #include "harness/Spawn.h"
 #include "harness/Wait.h"
 

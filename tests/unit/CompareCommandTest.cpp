@@ -14,7 +14,7 @@
 
 #include "CompareFixture.h"
 #include "app/ExitStatus.h"
-#include "app/runner/compare/CompareMain.h"
+#include "app/compare/CompareMain.h"
 
 namespace {
 

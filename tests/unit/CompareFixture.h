@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/compare/CompareMain.h"
+#include "app/compare/CompareMain.h"
 
 namespace testx {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "CompareFixture.h"
+#include "app/compare/ResultFile.h"
 #include "app/io/InputFile.h"
-#include "app/runner/compare/ResultFile.h"
 
 namespace {
 

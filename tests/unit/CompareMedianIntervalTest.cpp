@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/result/BlockBootstrap.h"
-#include "app/result/Statistics.h"
-#include "app/result/Summary.h"
+#include "app/stats/BlockBootstrap.h"
+#include "app/stats/Statistics.h"
+#include "app/stats/Summary.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/compare/ResultFile.h"
+#include "app/compare/ResultFile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "app/result/SortedCopy.h"
+#include "app/stats/SortedCopy.h"
 
 namespace {
 

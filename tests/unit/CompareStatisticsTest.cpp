@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result/Statistics.h"
+#include "app/stats/Statistics.h"
 
 namespace {
 

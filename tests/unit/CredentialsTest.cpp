@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "app/history/Credentials.h"
+#include "app/history/store/Credentials.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "HistoryFixture.h"
-#include "app/history/Store.h"
+#include "app/history/store/Store.h"
 
 namespace HistoryTest {
 

@@ -7,14 +7,14 @@
 #include <regex>
 
 #include "HistoryFixture.h"
+#include "app/compare/CompareMain.h"
 #include "app/history/CompareRuns.h"
 #include "app/history/HistoryCommand.h"
 #include "app/history/HistoryReport.h"
-#include "app/history/RunRows.h"
-#include "app/history/SqliteStore.h"
+#include "app/history/store/RunRows.h"
+#include "app/history/store/sqlite/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
-#include "app/runner/compare/CompareMain.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/history/HistoryCommand.h"
-#include "app/history/StoreColumns.h"
+#include "app/history/store/StoreColumns.h"
 #include "app/result/SeriesJson.h"
 #include "app/result/SeriesText.h"
 #include "bench/Score.h"

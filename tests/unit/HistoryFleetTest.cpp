@@ -14,7 +14,7 @@
 #include "HistoryFixture.h"
 #include "app/history/Fleet.h"
 #include "app/history/HistoryCommand.h"
-#include "app/history/SqliteStore.h"
+#include "app/history/store/sqlite/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/history/HistoryPage.h"
-#include "app/history/PagePoints.h"
-#include "app/history/PageText.h"
+#include "app/history/page/HistoryPage.h"
+#include "app/history/page/PagePoints.h"
+#include "app/history/page/PageText.h"
 #include "app/io/FileError.h"
 #include "app/io/Markup.h"
 

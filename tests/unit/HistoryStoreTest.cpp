@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "HistoryFixture.h"
-#include "app/history/SqliteStore.h"
+#include "app/history/store/sqlite/SqliteStore.h"
 
 namespace {
 

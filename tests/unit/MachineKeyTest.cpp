@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HistoryFixture.h"
-#include "app/history/MachineKey.h"
+#include "app/history/store/MachineKey.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/result/Statistics.h"
 #include "app/runner/Precision.h"
+#include "app/stats/Statistics.h"
 
 namespace {
 

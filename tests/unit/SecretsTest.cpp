@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/history/Secrets.h"
+#include "app/Secrets.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result/SeriesSpread.h"
+#include "app/stats/SeriesSpread.h"
 
 namespace {
 

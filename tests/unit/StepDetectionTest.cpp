@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/history/Segmentation.h"
-#include "app/history/StepDetection.h"
+#include "app/stats/Segmentation.h"
+#include "app/stats/StepDetection.h"
 
 namespace {
 

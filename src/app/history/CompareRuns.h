@@ -3,8 +3,8 @@
 // stored series of 100,000 runs costs no JSON text per run.
 #pragma once
 
-#include "app/history/RunRows.h"
-#include "app/runner/compare/DocumentReader.h"
+#include "app/compare/DocumentReader.h"
+#include "app/history/store/RunRows.h"
 
 namespace History {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <map>
 
+#include "app/compare/Parallel.h"
 #include "app/history/HistorySteps.h"
 #include "app/result/Environment.h"
 #include "app/result/Keys.h"
 #include "app/result/SeriesJson.h"
-#include "app/result/Statistics.h"
-#include "app/runner/compare/Parallel.h"
+#include "app/stats/Statistics.h"
 #include "bench/Score.h"
 
 namespace History {

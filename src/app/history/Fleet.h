@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/history/FleetInput.h"
-#include "app/history/StepDetection.h"
-#include "app/history/Store.h"
-#include "app/runner/compare/Comparison.h"
+#include "app/compare/Comparison.h"
+#include "app/history/page/FleetInput.h"
+#include "app/history/store/Store.h"
+#include "app/stats/StepDetection.h"
 
 namespace History {
 

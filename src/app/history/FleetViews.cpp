@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/compare/Comparison.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
-#include "app/history/PageText.h"
+#include "app/history/page/PageText.h"
 #include "app/io/Printable.h"
 #include "app/result/TextTable.h"
-#include "app/runner/compare/Comparison.h"
 
 namespace History {
 

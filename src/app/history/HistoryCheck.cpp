@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "app/ExitStatus.h"
+#include "app/compare/JsonReport.h"
+#include "app/compare/TextReport.h"
 #include "app/history/HistoryCompare.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
 #include "app/io/Printable.h"
-#include "app/runner/compare/JsonReport.h"
-#include "app/runner/compare/TextReport.h"
 
 namespace History {
 

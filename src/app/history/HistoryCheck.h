@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "app/ExitStatus.h"
-#include "app/history/StepDetection.h"
-#include "app/history/Store.h"
-#include "app/runner/compare/Comparison.h"
+#include "app/compare/Comparison.h"
+#include "app/history/store/Store.h"
+#include "app/stats/StepDetection.h"
 
 namespace History {
 

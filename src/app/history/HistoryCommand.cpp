@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/ExitStatus.h"
+#include "app/Secrets.h"
 #include "app/history/FleetViews.h"
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
@@ -17,8 +18,7 @@
 #include "app/history/HistoryReport.h"
 #include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
-#include "app/history/OpenStore.h"
-#include "app/history/Secrets.h"
+#include "app/history/store/OpenStore.h"
 #include "app/io/Delivered.h"
 #include "app/io/Printable.h"
 

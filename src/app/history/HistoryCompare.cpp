@@ -3,13 +3,13 @@
 #include <sstream>
 
 #include "app/ExitStatus.h"
+#include "app/compare/JsonReport.h"
+#include "app/compare/Svg.h"
+#include "app/compare/TextReport.h"
 #include "app/history/CompareRuns.h"
-#include "app/history/SeriesRecord.h"
+#include "app/history/store/SeriesRecord.h"
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
-#include "app/runner/compare/JsonReport.h"
-#include "app/runner/compare/Svg.h"
-#include "app/runner/compare/TextReport.h"
 
 namespace History {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/history/Store.h"
-#include "app/runner/compare/Comparison.h"
+#include "app/compare/Comparison.h"
+#include "app/history/store/Store.h"
 
 namespace History {
 

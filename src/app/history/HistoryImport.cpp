@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
+#include "app/compare/ResultFile.h"
 #include "app/history/HistoryViews.h"
 #include "app/io/InputFile.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
-#include "app/runner/compare/ResultFile.h"
 
 namespace History {
 

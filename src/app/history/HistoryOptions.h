@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/history/HistoryCompare.h"
-#include "app/history/Store.h"
+#include "app/history/store/Store.h"
 
 namespace History {
 

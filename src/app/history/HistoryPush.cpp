@@ -6,9 +6,9 @@
 #include <set>
 
 #include "app/ExitStatus.h"
+#include "app/Secrets.h"
 #include "app/history/HistoryViews.h"
-#include "app/history/OpenStore.h"
-#include "app/history/Secrets.h"
+#include "app/history/store/OpenStore.h"
 #include "app/io/Printable.h"
 
 namespace History {

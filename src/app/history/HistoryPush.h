@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/history/Store.h"
+#include "app/history/store/Store.h"
 
 namespace History {
 

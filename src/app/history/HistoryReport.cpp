@@ -9,15 +9,15 @@
 #include <stdexcept>
 
 #include "app/ExitStatus.h"
-#include "app/history/HistoryPage.h"
-#include "app/history/MachineKey.h"
+#include "app/compare/Parallel.h"
+#include "app/history/page/HistoryPage.h"
+#include "app/history/store/MachineKey.h"
 #include "app/io/OutputFile.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
 #include "app/result/RunRecord.h"
 #include "app/result/SeriesJson.h"
-#include "app/result/Summary.h"
-#include "app/runner/compare/Parallel.h"
+#include "app/stats/Summary.h"
 #include "bench/RunPhases.h"
 
 namespace History {

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/history/PageInput.h"
-#include "app/history/Store.h"
+#include "app/history/page/PageInput.h"
+#include "app/history/store/Store.h"
 
 namespace History {
 

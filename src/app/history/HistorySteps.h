@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "app/history/StepDetection.h"
-#include "app/history/Store.h"
+#include "app/history/store/Store.h"
+#include "app/stats/StepDetection.h"
 
 namespace History {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/history/PageText.h"
+#include "app/history/page/PageText.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
 #include "app/result/TextTable.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/result/Summary.h"
+#include "app/stats/Summary.h"
 
 namespace Model {
 namespace {

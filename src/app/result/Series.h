@@ -10,7 +10,7 @@
 
 #include "app/result/Environment.h"
 #include "app/result/RunRecord.h"
-#include "app/result/Summary.h"
+#include "app/stats/Summary.h"
 
 namespace Model {
 

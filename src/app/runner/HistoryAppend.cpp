@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/history/Credentials.h"
+#include "app/Secrets.h"
 #include "app/history/HistoryPush.h"
-#include "app/history/Identity.h"
-#include "app/history/OpenStore.h"
-#include "app/history/Secrets.h"
+#include "app/history/store/Credentials.h"
+#include "app/history/store/Identity.h"
+#include "app/history/store/OpenStore.h"
 #include "app/io/Printable.h"
 #include "app/result/SeriesJson.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "app/result/Statistics.h"
+#include "app/stats/Statistics.h"
 
 namespace Runner {
 

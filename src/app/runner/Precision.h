@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/result/Series.h"
-#include "app/result/Statistics.h"
+#include "app/stats/Statistics.h"
 
 namespace Runner {
 

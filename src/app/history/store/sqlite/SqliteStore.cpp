@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "app/history/store/RunRows.h"
-#include "app/history/store/sqlite/Schema.h"
 #include "app/history/store/SeriesRecord.h"
 #include "app/history/store/StoreGuard.h"
 #include "app/history/store/StoreRows.h"
 #include "app/history/store/StoreSql.h"
+#include "app/history/store/sqlite/Schema.h"
 #include "app/result/Keys.h"
 
 namespace History {

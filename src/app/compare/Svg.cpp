@@ -5,8 +5,8 @@
 
 #include "app/compare/Format.h"
 #include "app/io/Markup.h"
-#include "app/result/TickSpacing.h"
 #include "app/stats/SortedCopy.h"
+#include "app/stats/TickSpacing.h"
 
 namespace Runner::Compare {
 namespace {

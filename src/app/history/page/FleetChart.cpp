@@ -5,7 +5,7 @@
 
 #include "app/history/page/PageText.h"
 #include "app/io/Markup.h"
-#include "app/result/TickSpacing.h"
+#include "app/stats/TickSpacing.h"
 
 namespace History {
 namespace {

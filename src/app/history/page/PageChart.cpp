@@ -6,7 +6,7 @@
 #include "app/history/page/PagePoints.h"
 #include "app/history/page/PageText.h"
 #include "app/io/Markup.h"
-#include "app/result/TickSpacing.h"
+#include "app/stats/TickSpacing.h"
 
 namespace History {
 namespace {

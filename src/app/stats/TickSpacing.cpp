@@ -1,4 +1,4 @@
-#include "app/result/TickSpacing.h"
+#include "app/stats/TickSpacing.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -322,8 +322,10 @@ Model::TVerification VerifyDrawing(const TOptions& options, Runner::TRunMeter& m
 // matched, kExitNotValid when it did not.
 int VerifyOnly(const TOptions& options, const Model::TVerification& verification) {
   // The verification alone is a series without runs, judged by the same rule.
-  Model::TSeries alone;
-  alone.Verification = verification;
+  // Emplaced: assigning to the empty optional makes GCC 12 at -O3 warn,
+  // falsely, that the vector it replaces may be uninitialised.
+  Model::TSeries alone{};
+  alone.Verification.emplace(verification);
   const std::vector<std::string> reasons = Runner::SeriesInvalidReasons(alone);
   if (options.Json) {
     nlohmann::json document{{Model::Key::kProgram, "kolmira-bench"},

@@ -83,37 +83,63 @@ bool PollFor(std::chrono::milliseconds bound, Done done) {
   }
 }
 
-// openbox claims the screen (and sets the check property) before it is in
-// its event loop, and a window mapped in between is never managed. So the
-// manager counts as ready once it has framed a probe window of ours.
-bool ManagesAWindow(::Display* dpy) {
-  XSetWindowAttributes attributes{};
-  const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 8, 8, 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, 0, &attributes);
-  // Placed by us: twm would otherwise grab the server until someone clicks
-  // where the window goes.
-  XSizeHints hints{};
-  hints.flags = USPosition;
-  XSetWMNormalHints(dpy, probe, &hints);
-  XMapWindow(dpy, probe);
-  XSync(dpy, False);
-  const bool managed = PollFor(std::chrono::milliseconds(250),
-                               [&] { return WmStateOf(dpy, probe) != WithdrawnState; });
-  if (managed) {
-    // The manager must have let go of the probe before this connection
-    // closes: the server gives the next client the same resource ids, and a
-    // manager still unmanaging a destroyed probe then moves (and strips the
-    // properties of) that client's window of the same id. Withdrawing waits
-    // for that: the manager sets WM_STATE to Withdrawn, or removes it, once
-    // it is done (ICCCM 4.1.4).
-    XWithdrawWindow(dpy, probe, DefaultScreen(dpy));
-    XSync(dpy, False);
-    PollFor(std::chrono::seconds(2), [&] { return WmStateOf(dpy, probe) == WithdrawnState; });
+// A window that tells whether the manager manages windows yet. openbox
+// claims the screen (and sets the check property) before it is in its event
+// loop, and a window mapped in between is never managed: so the manager
+// counts as ready once it has framed the probe, which is mapped again until
+// it does. One probe serves the whole wait and is destroyed only once the
+// manager is done with it: twm reads a new window's properties in several
+// round trips before it places it, and of a window destroyed in between it
+// reads no position, so it has the user place it by hand, grabbing the
+// server until someone clicks (a busy machine gave it the time to).
+class ManagerProbe {
+ public:
+  explicit ManagerProbe(::Display* dpy) : dpy_(dpy) {
+    XSetWindowAttributes attributes{};
+    window_ = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 8, 8, 0, CopyFromParent, InputOutput,
+                            CopyFromParent, 0, &attributes);
+    // Placed by us: twm would otherwise grab the server until someone
+    // clicks where the window goes.
+    XSizeHints hints{};
+    hints.flags = USPosition;
+    XSetWMNormalHints(dpy, window_, &hints);
   }
-  XDestroyWindow(dpy, probe);
-  XSync(dpy, False);
-  return managed;
-}
+  ~ManagerProbe() {
+    if (managed_) Release();
+    XDestroyWindow(dpy_, window_);
+    XSync(dpy_, False);
+  }
+  ManagerProbe(const ManagerProbe&) = delete;
+  ManagerProbe& operator=(const ManagerProbe&) = delete;
+
+  // Asks for the probe to be mapped (again: a manager that missed the
+  // request is asked anew, one that has it handles the repeat as a map of a
+  // window it manages) and waits a little for the manager to take it.
+  bool IsManaged() {
+    XMapWindow(dpy_, window_);
+    XSync(dpy_, False);
+    managed_ = PollFor(std::chrono::milliseconds(250),
+                       [&] { return WmStateOf(dpy_, window_) != WithdrawnState; });
+    return managed_;
+  }
+
+ private:
+  // The manager must have let go of the probe before this connection
+  // closes: the server gives the next client the same resource ids, and a
+  // manager still unmanaging a destroyed probe then moves (and strips the
+  // properties of) that client's window of the same id. Withdrawing waits
+  // for that: the manager sets WM_STATE to Withdrawn, or removes it, once it
+  // is done (ICCCM 4.1.4).
+  void Release() {
+    XWithdrawWindow(dpy_, window_, DefaultScreen(dpy_));
+    XSync(dpy_, False);
+    PollFor(std::chrono::seconds(2), [&] { return WmStateOf(dpy_, window_) == WithdrawnState; });
+  }
+
+  ::Display* dpy_;
+  Window window_ = 0;
+  bool managed_ = false;
+};
 
 // kwin_x11 and mutter want a session bus and a home and runtime directory
 // of their own (nothing of the user's is read or written), and KWin's Qt
@@ -132,6 +158,12 @@ void UseSessionBus(SpawnOptions& options, const std::string& dir) {
                              {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
                               "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=" + home + "/.config",
                               "XDG_CACHE_HOME=" + home + "/.cache", "QT_QPA_PLATFORM=xcb"});
+}
+
+// The mode of our own manager (tests/x11/wm) that a desktop names.
+const char* TestWmMode(Desktop desktop) {
+  if (desktop == Desktop::AnswersTwice) return "twice";
+  return desktop == Desktop::AnswersLate ? "late" : "stalls";
 }
 
 }  // namespace
@@ -156,6 +188,8 @@ std::string DesktopName(Desktop desktop) {
       return "AnswersTwice";
     case Desktop::AnswersLate:
       return "AnswersLate";
+    case Desktop::Stalls:
+      return "Stalls";
   }
   return "?";
 }
@@ -296,8 +330,9 @@ void XServer::StartWindowManager() {
       break;
     case Desktop::AnswersTwice:
     case Desktop::AnswersLate:
+    case Desktop::Stalls:
       name = "kolmira-test-wm";
-      options.argv = {KOLMIRA_TEST_WM_EXE, desktop_ == Desktop::AnswersTwice ? "twice" : "late"};
+      options.argv = {KOLMIRA_TEST_WM_EXE, TestWmMode(desktop_)};
       break;
     case Desktop::NoManager:
     case Desktop::Weston:
@@ -346,13 +381,16 @@ void XServer::WaitUntilManaging(const std::string& name, const std::string& log)
   // twm announces nothing (no EWMH): that it manages the probe is the sign.
   const bool announces = desktop_ != Desktop::Twm;
   bool ready = false;
-  while (!ready && Clock::now() < deadline) {
-    if (WaitForExit(windowManager_, std::chrono::milliseconds(0))) {
-      windowManager_ = -1;  // reaped: its pid may be reused
-      break;
+  {
+    ManagerProbe probe(dpy);
+    while (!ready && Clock::now() < deadline) {
+      if (WaitForExit(windowManager_, std::chrono::milliseconds(0))) {
+        windowManager_ = -1;  // reaped: its pid may be reused
+        break;
+      }
+      ready = (!announces || WindowManagerRunning(dpy)) && probe.IsManaged();
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ready = (!announces || WindowManagerRunning(dpy)) && ManagesAWindow(dpy);
-    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   XCloseDisplay(dpy);
   if (!ready) throw std::runtime_error(name + " did not start:\n" + ReadFile(log));

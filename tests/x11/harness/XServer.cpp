@@ -160,12 +160,6 @@ void UseSessionBus(SpawnOptions& options, const std::string& dir) {
                               "XDG_CACHE_HOME=" + home + "/.cache", "QT_QPA_PLATFORM=xcb"});
 }
 
-// The mode of our own manager (tests/x11/wm) that a desktop names.
-const char* TestWmMode(Desktop desktop) {
-  if (desktop == Desktop::AnswersTwice) return "twice";
-  return desktop == Desktop::AnswersLate ? "late" : "stalls";
-}
-
 }  // namespace
 
 std::string DesktopName(Desktop desktop) {
@@ -188,8 +182,6 @@ std::string DesktopName(Desktop desktop) {
       return "AnswersTwice";
     case Desktop::AnswersLate:
       return "AnswersLate";
-    case Desktop::Stalls:
-      return "Stalls";
   }
   return "?";
 }
@@ -330,9 +322,8 @@ void XServer::StartWindowManager() {
       break;
     case Desktop::AnswersTwice:
     case Desktop::AnswersLate:
-    case Desktop::Stalls:
       name = "kolmira-test-wm";
-      options.argv = {KOLMIRA_TEST_WM_EXE, TestWmMode(desktop_)};
+      options.argv = {KOLMIRA_TEST_WM_EXE, desktop_ == Desktop::AnswersTwice ? "twice" : "late"};
       break;
     case Desktop::NoManager:
     case Desktop::Weston:

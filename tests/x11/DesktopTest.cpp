@@ -2,8 +2,9 @@
 // metacity (invisible frame borders), twm (no EWMH), weston's Xwayland
 // (moves ignored), openbox with the window fullscreen (moves answered with
 // where it stays), kwin_x11 (each move answered twice) and mutter; and
-// under two managers of our own that answer awkwardly: each move twice, the
-// repeat after the next move has reached them, or each move late. Where
+// under managers of our own that answer awkwardly: each move twice, the
+// repeat after the next move has reached them, each move late, or one move
+// after a stall longer than a refusing manager is given. Where
 // moves are honoured the frame's corner is at
 // (0, 0) before and after a run and the run carries out exactly the tour;
 // where they are not, the run ends quickly and the backend counts them;
@@ -59,6 +60,7 @@ const DesktopCase kDesktops[] = {
     {Desktop::Weston, State::Normal, false},      {Desktop::Openbox, State::Fullscreen, false},
     {Desktop::Kwin, State::Normal, true},         {Desktop::Mutter, State::Normal, true},
     {Desktop::AnswersTwice, State::Normal, true}, {Desktop::AnswersLate, State::Normal, true},
+    {Desktop::Stalls, State::Normal, true},
 };
 // A shaded window shows no client area to click; the backend alone is
 // checked there.
@@ -183,7 +185,8 @@ TEST_P(DesktopBackendTest, HealthCountsTheMovesNotCarriedOut) {
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBackendTest,
                          ::testing::Values(kDesktops[0], kDesktops[1], kDesktops[2], kDesktops[3],
                                            kDesktops[4], kDesktops[5], kDesktops[6], kDesktops[7],
-                                           kDesktops[8], kDesktops[9], kShaded, kReframed),
+                                           kDesktops[8], kDesktops[9], kDesktops[10], kShaded,
+                                           kReframed),
                          CaseName);
 
 // --- kolmira-bench, as a harness runs it --------------------------------------

@@ -78,9 +78,20 @@ struct WindowRecord {
   // inside there: its border width). See SetWindowPos.
   Point MoveBias;
   // False once a move went unanswered or was refused: the next moves do not
-  // wait for the manager, until the event queue is read again (a run ends)
-  // or a move is found carried out.
+  // wait for the manager, until the event queue is read again (a run ends),
+  // a move is found carried out or a late answer comes in.
   bool AwaitMoves = true;
+  // True from a move the manager left unconfirmed until one it carries out:
+  // its next waits have the short bound (MoveAnswers.cpp).
+  bool MoveLeftUnconfirmed = false;
+  // The moves of this run counted in Health::MovesNotCarriedOut: a late
+  // answer at one's target takes it back (MoveAnswers.cpp).
+  struct DoubtedMove {
+    Point Target;
+    unsigned long Request = 0;
+    bool Counted = true;
+  };
+  std::vector<DoubtedMove> Doubted;
   // As the server last reported them (events handled or still queued).
   bool Mapped = false;
   int Visibility = VisibilityFullyObscured;
@@ -220,7 +231,8 @@ class Backend final : public ProbedSystem {
   Point OuterFromConfigure(const WindowRecord& window, const XConfigureEvent& configure);
 
   // MoveAnswers.cpp
-  enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered };
+  // Late: an answer to a move of this run already counted as not carried out.
+  enum class MoveAnswer : std::uint8_t { Confirmed, Refused, Unanswered, Late };
   // `from`: where the window was before the move.
   void ConfirmMove(WindowRecord& window, Point from, Point target, unsigned long request);
   MoveAnswer AwaitMoveAnswer(WindowRecord& window, Point from, Point target, unsigned long request,
@@ -228,6 +240,11 @@ class Backend final : public ProbedSystem {
   // Frame and Outer from the server (a round trip or two); false: the
   // window is gone.
   bool ReadBackOuter(WindowRecord& window);
+  void NoteMoveCarriedOut(WindowRecord& window);
+  // Whether Outer, as the server reported it after `serial`, is where one of
+  // the window's doubted moves asked it to be; `takeBack`: that move is then
+  // no longer counted.
+  bool MatchesDoubtedMove(WindowRecord& window, unsigned long serial, bool takeBack);
   void ResumeAwaitingMoves();
 
   // Visibility.cpp
@@ -342,7 +359,7 @@ class Backend final : public ProbedSystem {
   // Manager changes counted while still queued, not yet dispatched.
   std::multiset<ManagerSign> notedManagerSigns_;
   unsigned long lastExposureSerial_ = 0;  // of the last Expose counted
-  bool movesUnanswered_ = false;          // some window's AwaitMoves is false
+  bool movesUnanswered_ = false;          // some window's AwaitMoves is false or Doubted not empty
   Time lastEventTime_ = CurrentTime;      // see NoteEventTime
 };
 

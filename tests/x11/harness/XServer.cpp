@@ -160,6 +160,12 @@ void UseSessionBus(SpawnOptions& options, const std::string& dir) {
                               "XDG_CACHE_HOME=" + home + "/.cache", "QT_QPA_PLATFORM=xcb"});
 }
 
+// The mode of our own manager (tests/x11/wm) that a desktop names.
+const char* TestWmMode(Desktop desktop) {
+  if (desktop == Desktop::AnswersTwice) return "twice";
+  return desktop == Desktop::AnswersLate ? "late" : "stalls";
+}
+
 }  // namespace
 
 std::string DesktopName(Desktop desktop) {
@@ -182,6 +188,8 @@ std::string DesktopName(Desktop desktop) {
       return "AnswersTwice";
     case Desktop::AnswersLate:
       return "AnswersLate";
+    case Desktop::Stalls:
+      return "Stalls";
   }
   return "?";
 }
@@ -322,8 +330,9 @@ void XServer::StartWindowManager() {
       break;
     case Desktop::AnswersTwice:
     case Desktop::AnswersLate:
+    case Desktop::Stalls:
       name = "kolmira-test-wm";
-      options.argv = {KOLMIRA_TEST_WM_EXE, desktop_ == Desktop::AnswersTwice ? "twice" : "late"};
+      options.argv = {KOLMIRA_TEST_WM_EXE, TestWmMode(desktop_)};
       break;
     case Desktop::NoManager:
     case Desktop::Weston:

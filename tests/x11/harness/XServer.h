@@ -19,9 +19,11 @@ enum class Desktop {
   Kwin,       // KDE's kwin_x11: answers each move twice
   Mutter,     // GNOME's mutter as an X11 manager
   // Our own managers (tests/x11/wm), no frames: one answers each move twice,
-  // the second answer after the client's next request; one answers late.
+  // the second answer after the client's next request; one answers late;
+  // one stalls over one move for longer than a manager that refuses is given.
   AnswersTwice,
   AnswersLate,
+  Stalls,
 };
 std::string DesktopName(Desktop desktop);
 

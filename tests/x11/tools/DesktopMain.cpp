@@ -23,6 +23,7 @@ constexpr testx::Desktop kDesktops[] = {
     testx::Desktop::NoManager, testx::Desktop::Openbox,      testx::Desktop::Metacity,
     testx::Desktop::Twm,       testx::Desktop::Weston,       testx::Desktop::Kwin,
     testx::Desktop::Mutter,    testx::Desktop::AnswersTwice, testx::Desktop::AnswersLate,
+    testx::Desktop::Stalls,
 };
 
 std::optional<testx::Desktop> DesktopNamed(const std::string& name) {

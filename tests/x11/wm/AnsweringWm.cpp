@@ -10,10 +10,14 @@
 //                           the second can come after the next request).
 //   kolmira-test-wm late    carries out and answers each ConfigureRequest
 //                           late, though well within a client's bound.
+//   kolmira-test-wm stalls  carries out and answers each ConfigureRequest at
+//                           once, but stalls over each window's fifth for
+//                           two seconds first, as a manager on a busy
+//                           machine does (mutter was seen to).
 //
 // It does not reparent: a window stays a child of the root, so the client's
 // frame is its own window. It announces itself through EWMH
-// (_NET_SUPPORTING_WM_CHECK, named "kolmira-test-wm twice" or "... late"),
+// (_NET_SUPPORTING_WM_CHECK, named "kolmira-test-wm " and its mode),
 // keeps WM_STATE (ICCCM 4.1.3.1) and gives the focus on _NET_ACTIVE_WINDOW.
 // It ends on SIGTERM or when the server goes.
 #include <X11/Xatom.h>
@@ -29,12 +33,27 @@
 
 namespace {
 
-enum class Mode { Twice, Late };
+enum class Mode { Twice, Late, Stalls };
 
 // How long the manager is behind: after the stale repeat (twice), or before
 // each answer (late). A client's bound for an answer is 250 ms.
 constexpr long kBehindMs = 10;
 constexpr long kLateMs = 10;
+// stalls: which of a window's ConfigureRequests, and for how long.
+constexpr int kStalledRequest = 5;
+constexpr long kStallMs = 2000;
+
+const char* ModeName(Mode mode) {
+  switch (mode) {
+    case Mode::Twice:
+      return "twice";
+    case Mode::Late:
+      return "late";
+    case Mode::Stalls:
+      return "stalls";
+  }
+  return "";
+}
 
 bool managerRefused = false;
 
@@ -73,6 +92,8 @@ class Manager {
   Window root_;
   // twice: the second answer to each window's last request, not sent yet.
   std::map<Window, XEvent> held_;
+  // stalls: how many ConfigureRequests each window has made.
+  std::map<Window, int> requests_;
 };
 
 bool Manager::Start() {
@@ -83,7 +104,7 @@ bool Manager::Start() {
     return false;
   }
   const Window check = XCreateSimpleWindow(dpy_, root_, -1, -1, 1, 1, 0, 0, 0);
-  const std::string name = mode_ == Mode::Twice ? "kolmira-test-wm twice" : "kolmira-test-wm late";
+  const std::string name = std::string("kolmira-test-wm ") + ModeName(mode_);
   XChangeProperty(dpy_, check, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(name.data()),
                   static_cast<int>(name.size()));
@@ -116,6 +137,7 @@ void Manager::Run() {
         break;
       case DestroyNotify:
         held_.erase(event.xdestroywindow.window);
+        requests_.erase(event.xdestroywindow.window);
         break;
       case ClientMessage:
         Activate(event.xclient);
@@ -153,8 +175,10 @@ void Manager::Configure(const XConfigureRequestEvent& request) {
       XSync(dpy_, False);
       SleepMs(kBehindMs);
     }
-  } else {
+  } else if (mode_ == Mode::Late) {
     SleepMs(kLateMs);
+  } else if (++requests_[request.window] == kStalledRequest) {
+    SleepMs(kStallMs);
   }
   XWindowChanges changes{};
   changes.x = request.x;
@@ -201,12 +225,15 @@ void Manager::Activate(const XClientMessageEvent& message) {
 
 int main(int argc, char** argv) {
   Mode mode = Mode::Twice;
-  if (argc == 2 && std::strcmp(argv[1], "twice") == 0) {
-    mode = Mode::Twice;
-  } else if (argc == 2 && std::strcmp(argv[1], "late") == 0) {
-    mode = Mode::Late;
-  } else {
-    std::fprintf(stderr, "usage: kolmira-test-wm twice|late\n");
+  bool known = false;
+  for (Mode each : {Mode::Twice, Mode::Late, Mode::Stalls}) {
+    if (argc == 2 && std::strcmp(argv[1], ModeName(each)) == 0) {
+      mode = each;
+      known = true;
+    }
+  }
+  if (!known) {
+    std::fprintf(stderr, "usage: kolmira-test-wm twice|late|stalls\n");
     return 2;
   }
   Display* dpy = XOpenDisplay(nullptr);

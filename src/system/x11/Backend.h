@@ -81,8 +81,8 @@ struct WindowRecord {
   // wait for the manager, until the event queue is read again (a run ends),
   // a move is found carried out or a late answer comes in.
   bool AwaitMoves = true;
-  // True from a move the manager left unconfirmed until one it carries out:
-  // its next waits have the short bound (MoveAnswers.cpp).
+  // True from a move the manager did not answer at its target until one it
+  // does: its next waits have the short bound (MoveAnswers.cpp).
   bool MoveLeftUnconfirmed = false;
   // The moves of this run counted in Health::MovesNotCarriedOut: a late
   // answer at one's target takes it back (MoveAnswers.cpp).
@@ -240,7 +240,7 @@ class Backend final : public ProbedSystem {
   // Frame and Outer from the server (a round trip or two); false: the
   // window is gone.
   bool ReadBackOuter(WindowRecord& window);
-  void NoteMoveCarriedOut(WindowRecord& window);
+  void NoteMoveAnswered(WindowRecord& window);
   // Whether Outer, as the server reported it after `serial`, is where one of
   // the window's doubted moves asked it to be; `takeBack`: that move is then
   // no longer counted.

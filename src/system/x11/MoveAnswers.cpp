@@ -23,22 +23,23 @@
 //   - a manager's answer elsewhere, after the server had our request, ends
 //     the wait at once (refused, or put somewhere else);
 //   - no answer that decides within the bound ends it after the bound.
-// The bound is long while the manager carries the window's moves out (or
-// has not yet been asked): silence there means a busy machine, not a
-// refusal. Once it has left one of the window's moves unconfirmed the bound
-// is short, until it carries one out again.
+// The bound is long while the manager answers the window's moves (or has
+// not yet been asked): silence there means a busy machine, not a refusal.
+// Once it has left one of the window's moves unconfirmed (unanswered,
+// refused, or carried out without an answer) the bound is short, until it
+// answers one that moved the window.
 // A move not confirmed is read back from the server (its position, and a
 // frame's extents: a round trip each): the move is counted in
 // Health::MovesNotCarriedOut unless the window is where it was asked to be;
 // where it is at a counted move's target instead, that move is taken back
 // (a manager carries one client's moves out in order: it is behind, not
-// refusing). After a counted move, the window's next moves do not wait at
-// all: they take an answer only if it is already in, and are read back.
-// That lasts until the class library reads the event queue again (it does
-// not during a run, so this is the end of the run; the counted moves are
-// then final) or until a move is found carried out or a late answer comes
-// in; so a refusing manager costs one bound per run, not one per move, and
-// the long one only once per window. A confirmed move costs what it did
+// refusing). After a counted move that is not so, the window's next moves
+// do not wait at all: they take an answer only if it is already in, and
+// are read back. That lasts until the class library reads the event queue
+// again (it does not during a run, so this is the end of the run; the
+// counted moves are then final) or until a move is found carried out or a
+// late answer comes in; so a refusing manager costs one bound per run, not
+// one per move, and the long one only once per window. A confirmed move costs what it did
 // before: no request beyond the move itself.
 #include <atomic>
 
@@ -77,28 +78,29 @@ void Backend::ConfirmMove(WindowRecord& window, Point from, Point target, unsign
     answer = AwaitMoveAnswer(window, from, target, request, timeoutMs);
   }
   if (answer == MoveAnswer::Confirmed) {
-    NoteMoveCarriedOut(window);
+    window.AwaitMoves = true;
+    // An answer where the window already was shows no move: openbox answers
+    // each move of a fullscreen window with the corner it stays at, which
+    // a tour's last move asks for.
+    if (target != from) window.MoveLeftUnconfirmed = false;
     return;
   }
   if (answer == MoveAnswer::Unanswered && timeoutMs > 0) {
     g_moveWaitsRunOut.fetch_add(1, std::memory_order_relaxed);
   }
+  // Even where the window is found at the target: openbox leaves a
+  // fullscreen window at the corner that a tour's last move asks for.
+  window.MoveLeftUnconfirmed = true;
   if (window.Lost || !ReadBackOuter(window)) return;
   if (window.Outer == target) {
     // The manager moved it without (or before) answering.
-    NoteMoveCarriedOut(window);
+    window.AwaitMoves = true;
     return;
   }
-  const bool behind = MatchesDoubtedMove(window, NextRequest(X()), true);
+  window.AwaitMoves = MatchesDoubtedMove(window, NextRequest(X()), true);
   ++health_.MovesNotCarriedOut;
   window.Doubted.push_back({target, request});
   movesUnanswered_ = true;
-  if (behind) {
-    NoteMoveCarriedOut(window);
-  } else {
-    window.AwaitMoves = false;
-    window.MoveLeftUnconfirmed = true;
-  }
 }
 
 Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point from, Point target,
@@ -113,7 +115,7 @@ Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point from, P
           return true;
         }
         if (MatchesDoubtedMove(window, configure.serial, true)) {
-          NoteMoveCarriedOut(window);
+          NoteMoveAnswered(window);
           answer = MoveAnswer::Late;
           return true;
         }
@@ -133,7 +135,7 @@ Backend::MoveAnswer Backend::AwaitMoveAnswer(WindowRecord& window, Point from, P
   return answer;
 }
 
-void Backend::NoteMoveCarriedOut(WindowRecord& window) {
+void Backend::NoteMoveAnswered(WindowRecord& window) {
   window.AwaitMoves = true;
   window.MoveLeftUnconfirmed = false;
 }

@@ -242,7 +242,10 @@ void ExpectTheServerDrew(const nlohmann::json& report) {
   const double serverShare = static_cast<double>(serverDrawing) / static_cast<double>(server);
   const double clientShare = static_cast<double>(clientDrawing) / static_cast<double>(client);
   EXPECT_GT(serverShare, 0.25) << "of the server's time in the drawing phases";
-  EXPECT_GT(serverShare, 1.25 * clientShare) << "of the server's time, against the client's";
+  // The margin is small: under the sanitizers the client's own drawing
+  // calls cost it more, and its share rises to within a fifth of the
+  // server's; read from one process, the two shares are equal.
+  EXPECT_GT(serverShare, 1.1 * clientShare) << "of the server's time, against the client's";
 }
 
 // Whose CPU time each run and phase was, on a local server: the X server's

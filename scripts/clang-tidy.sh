@@ -37,10 +37,13 @@ fi
 
 echo "=== clang-tidy: ${#files[@]} files of src"
 # clang-tidy counts the warnings it suppressed (system headers, disabled
-# checks) on standard error; the findings go to standard output.
+# checks) on standard error; the findings go to standard output. GCC's own
+# options that clang does not know (-Wno-restrict, src/CMakeLists.txt) are
+# not findings.
 status=0
 printf '%s\0' "${files[@]}" |
   xargs -0 -n 4 -P "${JOBS:-$(nproc)}" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+    --extra-arg=-Wno-unknown-warning-option \
     2> >(grep -Ev '^[0-9]+ (warning|error)s? (and [0-9]+ (warning|error)s? )?(generated|treated as errors)\.$' >&2) ||
   status=$?
 if ((status != 0)); then

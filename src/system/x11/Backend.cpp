@@ -56,7 +56,7 @@ Backend::~Backend() {
   display_.Connection().SetLossClaim({});
 }
 
-WindowId Backend::Track(WindowRecord record) {
+WindowId Backend::Track(const WindowRecord& record) {
   const ::Window xid = record.Xid;
   const WindowId id = windows_.Add(record);
   byXid_[xid] = id;

@@ -177,7 +177,7 @@ class Backend final : public ProbedSystem {
   WindowRecord& WindowOf(WindowId id) { return windows_.Get(id, "unknown window handle"); }
   WindowRecord& TopLevel(WindowId id);
   DcRecord& DcOf(DcId id) { return dcs_.Get(id, "unknown device context handle"); }
-  WindowId Track(WindowRecord record);
+  WindowId Track(const WindowRecord& record);
 
   // Windows.cpp
   ::Window MakeXWindow(::Window parent, const Rect& box, Color background, long events);

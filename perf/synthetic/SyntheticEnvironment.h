@@ -11,19 +11,19 @@
 namespace Perf {
 
 inline Model::TEnvironment SyntheticEnvironment(std::string cpu, int cpus, std::string timeUtc) {
-  return Model::TEnvironment{"The X.Org Foundation",
-                             12101007,
-                             1920,
-                             1080,
-                             24,
-                             "Openbox",
-                             96,
-                             "DejaVu Sans",
-                             "/usr/share/fonts/dejavu.ttf",
-                             std::move(cpu),
-                             cpus,
-                             "Linux 6.1.0 x86_64",
-                             std::move(timeUtc)};
+  return Model::TEnvironment{.ServerVendor = "The X.Org Foundation",
+                             .ServerRelease = 12101007,
+                             .ScreenWidth = 1920,
+                             .ScreenHeight = 1080,
+                             .Depth = 24,
+                             .WindowManager = "Openbox",
+                             .PixelsPerInch = 96,
+                             .FontFamily = "DejaVu Sans",
+                             .FontFile = "/usr/share/fonts/dejavu.ttf",
+                             .CpuModel = std::move(cpu),
+                             .CpuCount = cpus,
+                             .Kernel = "Linux 6.1.0 x86_64",
+                             .TimeUtc = std::move(timeUtc)};
 }
 
 }  // namespace Perf

@@ -160,6 +160,8 @@ struct DisplayInfo {
   // The manager's own name; kUnannouncedManager for one that runs but does
   // not announce itself (no EWMH); empty: none runs.
   std::string WindowManager;
+  // Whether a compositing manager owns the screen's _NET_WM_CM_Sn selection.
+  bool Compositing = false;
   // The server's process on this machine, from the connection's peer
   // credentials; 0 when not known (a TCP connection, another namespace).
   int ServerPid = 0;

@@ -34,19 +34,19 @@ inline nlohmann::json FleetSeries(const std::string& cpu, double ms, int n,
   if (valid.has_value() && !*valid) report.InvalidReasons = {"the window was covered"};
   char time[32];
   std::snprintf(time, sizeof time, "2026-12-18T%02d:%02d:00Z", n / 60, n % 60);
-  report.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                           12101007,
-                                           1280,
-                                           1024,
-                                           24,
-                                           "Openbox",
-                                           96,
-                                           "DejaVu Sans",
-                                           "/usr/share/fonts/dejavu.ttf",
-                                           cpu,
-                                           8,
-                                           "Linux 6.1.0 x86_64",
-                                           std::string(time)};
+  report.Environment = Model::TEnvironment{.ServerVendor = "The X.Org Foundation",
+                                           .ServerRelease = 12101007,
+                                           .ScreenWidth = 1280,
+                                           .ScreenHeight = 1024,
+                                           .Depth = 24,
+                                           .WindowManager = "Openbox",
+                                           .PixelsPerInch = 96,
+                                           .FontFamily = "DejaVu Sans",
+                                           .FontFile = "/usr/share/fonts/dejavu.ttf",
+                                           .CpuModel = cpu,
+                                           .CpuCount = 8,
+                                           .Kernel = "Linux 6.1.0 x86_64",
+                                           .TimeUtc = std::string(time)};
   return ResultOf(report);
 }
 

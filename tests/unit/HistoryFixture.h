@@ -42,19 +42,21 @@ inline Model::TSeries FullReport(const std::string& time = "2026-12-18T17:40:00Z
   }
   report.Runs[1].InvalidReasons = {"1 X protocol error occurred"};
   report.InvalidReasons = {"X protocol errors occurred in run 2 (1 in all)"};
-  report.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                           12101007,
-                                           1280,
-                                           1024,
-                                           24,
-                                           "Openbox",
-                                           96,
-                                           "Ume P Gothic",
-                                           "/usr/share/fonts/ume.ttf",
-                                           "AMD EPYC",
-                                           16,
-                                           "Linux 6.1.0 x86_64",
-                                           time};
+  report.Environment = Model::TEnvironment{.ServerVendor = "The X.Org Foundation",
+                                           .ServerRelease = 12101007,
+                                           .ScreenWidth = 1280,
+                                           .ScreenHeight = 1024,
+                                           .Depth = 24,
+                                           .WindowManager = "Openbox",
+                                           .Compositing = false,
+                                           .PixelsPerInch = 96,
+                                           .FontFamily = "Ume P Gothic",
+                                           .FontFile = "/usr/share/fonts/ume.ttf",
+                                           .CpuModel = "AMD EPYC",
+                                           .CpuCount = 16,
+                                           .MemoryMib = 32000,
+                                           .Kernel = "Linux 6.1.0 x86_64",
+                                           .TimeUtc = time};
   Model::TPrecision& precision = report.Precision.emplace();
   precision.GoalPercent = 2;
   precision.MaxSeconds = 60;

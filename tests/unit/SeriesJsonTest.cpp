@@ -41,19 +41,21 @@ Model::TSeries FullSeries() {
     if (i == 1) r.InvalidReasons = {"3 X protocol errors occurred", "another"};
     s.Runs.push_back(r);
   }
-  s.Environment = Model::TEnvironment{"The X.Org Foundation",
-                                      12101007,
-                                      1280,
-                                      1024,
-                                      24,
-                                      "Openbox",
-                                      96,
-                                      "DejaVu Sans",
-                                      "/usr/share/fonts/d.ttf",
-                                      "Example CPU",
-                                      16,
-                                      "Linux 6.1.0 x86_64",
-                                      "2026-12-18T17:40:00Z"};
+  s.Environment = Model::TEnvironment{.ServerVendor = "The X.Org Foundation",
+                                      .ServerRelease = 12101007,
+                                      .ScreenWidth = 1280,
+                                      .ScreenHeight = 1024,
+                                      .Depth = 24,
+                                      .WindowManager = "Openbox",
+                                      .Compositing = false,
+                                      .PixelsPerInch = 96,
+                                      .FontFamily = "DejaVu Sans",
+                                      .FontFile = "/usr/share/fonts/d.ttf",
+                                      .CpuModel = "Example CPU",
+                                      .CpuCount = 16,
+                                      .MemoryMib = 32000,
+                                      .Kernel = "Linux 6.1.0 x86_64",
+                                      .TimeUtc = "2026-12-18T17:40:00Z"};
   Model::TPrecision& p = s.Precision.emplace();
   p.GoalPercent = 1.5;
   p.MaxSeconds = 45;
@@ -226,6 +228,8 @@ TEST(SeriesJson, EnvironmentEntriesAreTakenAsTheyAreOrNamed) {
       {{{"kernel", 6}}, "environment: field \"kernel\" is 6, not text"},
       {{{"window_manager", false}}, "environment: field \"window_manager\" is false, not text"},
       {{{"font", "DejaVu"}}, "environment: field \"font\" is not an object"},
+      {{{"screen", {{"compositing", 1}}}},
+       "environment: field \"screen.compositing\" is 1, not true or false"},
       {json::array(), "field \"environment\" is not an object"},
   };
   for (const auto& [environment, message] : faults) {

@@ -60,19 +60,10 @@ struct TFields {
 
 TFields FieldsOf(const json& result) {
   TFields fields;
-  const auto environment = result.find(Model::Key::kEnvironment);
-  Model::TEnvironment parsed;
-  if (environment != result.end() && environment->is_object()) {
-    try {
-      parsed = environment->get<Model::TEnvironment>();
-    } catch (const std::exception&) {
-      parsed = {};
-    }
-  }
+  const Model::TEnvironment parsed = EnvironmentOf(result).value_or(Model::TEnvironment{});
   for (auto& [name, value] : MachineFields(parsed)) fields.Key.push_back({name, Text(value)});
-  fields.Other.push_back({"kernel", parsed.Kernel.value_or("-")});
-  const auto version = result.find(Model::Key::kVersion);
-  fields.Other.push_back({"version", version == result.end() ? "-" : Text(*version)});
+  for (auto& [name, value] : SetupFields(parsed)) fields.Key.push_back({name, Text(value)});
+  for (auto& [name, value] : VersionFields(result)) fields.Other.push_back({name, Text(value)});
   return fields;
 }
 

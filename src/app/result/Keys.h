@@ -57,6 +57,9 @@ inline constexpr const char* kCpu = "cpu";
 inline constexpr const char* kModel = "model";
 inline constexpr const char* kCount = "count";
 inline constexpr const char* kKernel = "kernel";
+inline constexpr const char* kMemory = "memory";
+inline constexpr const char* kTotalMib = "total_mib";
+inline constexpr const char* kCompositing = "compositing";  // of "screen"
 inline constexpr const char* kTimeUtc = "time_utc";
 
 // An element of "runs"; "summary" has the last four too.

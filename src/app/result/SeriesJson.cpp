@@ -75,6 +75,11 @@ const TEntry<std::int64_t> kCountEntries[] = {
     {Key::kScreen, Key::kDepth, &TEnvironment::Depth},
     {nullptr, Key::kPixelsPerInch, &TEnvironment::PixelsPerInch},
     {Key::kCpu, Key::kCount, &TEnvironment::CpuCount},
+    {Key::kMemory, Key::kTotalMib, &TEnvironment::MemoryMib},
+};
+
+const TEntry<bool> kFlagEntries[] = {
+    {Key::kScreen, Key::kCompositing, &TEnvironment::Compositing},
 };
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& what) {
@@ -132,6 +137,14 @@ void ReadCount(const json& environment, const TEntry<std::int64_t>& entry, TEnvi
                      std::to_string(kMaxEnvironmentCount));
   }
   e.*entry.Member = std::int64_t(number);
+}
+
+void ReadFlag(const json& environment, const TEntry<bool>& entry, TEnvironment& e) {
+  std::string name;
+  const json* node = Find(environment, entry, name);
+  if (node == nullptr) return;
+  if (!node->is_boolean()) Refuse(name, "is " + node->dump() + ", not true or false");
+  e.*entry.Member = node->get<bool>();
 }
 
 // ---- runs
@@ -381,6 +394,8 @@ void to_json(json& object, const TEnvironment& e) {
   }
   for (const auto& entry : kCountEntries)
     if (const auto& value = e.*entry.Member) Place(object, entry) = *value;
+  for (const auto& entry : kFlagEntries)
+    if (const auto& value = e.*entry.Member) Place(object, entry) = *value;
 }
 
 void from_json(const json& object, TEnvironment& e) {
@@ -389,6 +404,7 @@ void from_json(const json& object, TEnvironment& e) {
     throw TFormatError("field \"" + std::string(Key::kEnvironment) + "\" is not an object");
   for (const auto& entry : kTextEntries) ReadText(object, entry, e);
   for (const auto& entry : kCountEntries) ReadCount(object, entry, e);
+  for (const auto& entry : kFlagEntries) ReadFlag(object, entry, e);
 }
 
 void to_json(json& document, const TSeries& series) {

@@ -1,50 +1,11 @@
 #include "app/runner/EnvironmentProbe.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
+#include <ctime>
 
-#include <fstream>
-
+#include "app/result/ThisMachine.h"
 #include "system/Probe.h"
 
 namespace Runner {
-
-namespace {
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  const auto last = text.find_last_not_of(" \t");
-  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
-// x86 names its processor in "model name"; other architectures use other
-// keys ("Hardware", "Processor", "cpu model"), tried after it.
-std::string CpuModel() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string fallback;
-  for (std::string line; std::getline(cpuinfo, line);) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key = Trimmed(line.substr(0, colon));
-    std::string value = Trimmed(line.substr(colon + 1));
-    if (value.empty()) continue;
-    if (key == "model name") return value;
-    if (fallback.empty() && (key == "Hardware" || key == "Processor" || key == "cpu model")) {
-      fallback = value;
-    }
-  }
-  if (!fallback.empty()) return fallback;
-  utsname names{};
-  return uname(&names) == 0 ? names.machine : "unknown";
-}
-
-std::string KernelName() {
-  utsname names{};
-  if (uname(&names) != 0) return "unknown";
-  return std::string(names.sysname) + " " + names.release + " " + names.machine;
-}
 
 std::string IsoUtc(std::time_t time) {
   std::tm utc{};
@@ -56,7 +17,7 @@ std::string IsoUtc(std::time_t time) {
 
 Model::TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys::FontId font,
                                     std::time_t started) {
-  Model::TEnvironment environment;
+  Model::TEnvironment environment = Model::ThisMachine();
   const sys::DisplayInfo display = probe.GetDisplayInfo();
   environment.ServerVendor = display.ServerVendor;
   environment.ServerRelease = display.ServerRelease;
@@ -64,12 +25,10 @@ Model::TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys:
   environment.ScreenHeight = display.Screen.Height;
   environment.Depth = display.Depth;
   environment.WindowManager = display.WindowManager;
+  environment.Compositing = display.Compositing;
   environment.PixelsPerInch = system.GetScreenPixelsPerInch();
   environment.FontFamily = system.GetFontMetrics(font).Face;
   environment.FontFile = probe.GetFontFile(font);
-  environment.CpuModel = CpuModel();
-  environment.CpuCount = sysconf(_SC_NPROCESSORS_ONLN);
-  environment.Kernel = KernelName();
   environment.TimeUtc = IsoUtc(started);
   return environment;
 }

@@ -24,9 +24,7 @@ namespace Runner {
 Model::TEnvironment ReadEnvironment(sys::System& system, sys::Probe& probe, sys::FontId font,
                                     std::time_t started);
 
-// The pieces that need no display, for tests and the report.
-std::string CpuModel();
-std::string KernelName();
+// "2026-12-18T17:40:00Z".
 std::string IsoUtc(std::time_t time);
 
 }  // namespace Runner

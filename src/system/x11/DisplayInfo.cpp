@@ -60,6 +60,16 @@ int ServerPid(Display* display) {
   return credentials.pid > 0 ? static_cast<int>(credentials.pid) : 0;
 }
 
+// A compositing manager announces itself by owning the selection
+// _NET_WM_CM_Sn of the screen it composes (EWMH "Compositing Managers"),
+// whether or not it is also the window manager (mutter and kwin are both;
+// picom beside openbox is not).
+bool CompositingManagerRuns(Display* display, int screen) {
+  const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+  const ::Atom selection = XInternAtom(display, name.c_str(), True);
+  return selection != None && XGetSelectionOwner(display, selection) != None;
+}
+
 }  // namespace
 
 // A manager that announces itself (X11Display::AnnouncedManagerWindow)
@@ -101,6 +111,7 @@ DisplayInfo Backend::GetDisplayInfo() {
   info.Screen = GetScreenSize();
   info.Depth = DefaultDepth(X(), display_.Screen());
   info.WindowManager = WindowManagerName();
+  info.Compositing = CompositingManagerRuns(X(), display_.Screen());
   info.ServerPid = ServerPid(X());
   // A process id is only ours to read when the server, and so (as far as
   // can be told) its manager, is on this machine.

@@ -77,6 +77,7 @@ TSeriesSummary SummaryOf(const json& result) {
     summary.InvalidReasons = *it;
   }
   summary.MachineKey = MachineKey(result);
+  summary.SetupKey = SetupKey(result);
   if (const auto it = result.find(Key::kEnvironment); it != result.end() && it->is_object()) {
     if (const auto time = it->find(Key::kTimeUtc); time != it->end() && time->is_string()) {
       summary.TimeUtc = time->get<std::string>();

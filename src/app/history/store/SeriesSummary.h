@@ -1,6 +1,6 @@
 // The figures of a series that the store keeps beside it for listing
 // without reading its runs: the median score, the precise score with its
-// 95 % interval, the validity and its reasons, and the machine key.
+// 95 % interval, the validity and its reasons, and the machine and setup keys.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,9 @@ struct TSeriesSummary {
   std::optional<double> IntervalHigh;
   std::optional<bool> Valid;  // none: the result was never judged (the floor's)
   nlohmann::json InvalidReasons = nlohmann::json::array();
-  std::optional<std::string> MachineKey;
-  std::optional<std::string> TimeUtc;  // when the runs started, as the result says
+  std::optional<std::string> MachineKey;  // MachineKey.h: the machine
+  std::optional<std::string> SetupKey;    // and how its desktop was set up
+  std::optional<std::string> TimeUtc;     // when the runs started, as the result says
 };
 
 // The summary of a result that has a "runs" array. The interval is the

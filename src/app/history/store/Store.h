@@ -64,6 +64,7 @@ struct TRunPhases {
 
 struct TFilter {
   std::optional<std::string> MachineKey{};
+  std::optional<std::string> SetupKey{};
   std::optional<std::string> Label{};
   std::optional<std::string> Since{};  // ISO 8601 times, compared as text
   std::optional<std::string> Until{};
@@ -74,6 +75,30 @@ struct TFilter {
 struct TMachineCount {
   std::string Key;
   std::int64_t Series = 0;
+};
+
+// What a person decided about a series: `history accept`, `exclude`,
+// `include` and `delete`. Each is kept with its time and reason; a delete
+// also removes the series and its runs, and its record names the series by
+// its UUID, since its id then names nothing.
+enum class TDecisionKind {
+  Accept,   // the level from this series on is the machine and setup's own
+  Exclude,  // this series is left out of every baseline, step fit and chart
+  Include,  // undoes an exclusion
+  Delete,
+};
+
+// "accept", "exclude", "include", "delete": as stored, printed and parsed.
+const char* DecisionName(TDecisionKind kind);
+std::optional<TDecisionKind> DecisionKindOf(const std::string& name);
+
+struct TDecision {
+  std::int64_t Id = 0;  // the store's own, in the order decided
+  TDecisionKind Kind = TDecisionKind::Accept;
+  std::int64_t SeriesId = 0;
+  std::string SeriesUuid;
+  std::string Reason;  // empty: none given
+  std::string DecidedUtc;
 };
 
 enum class TAccess {
@@ -142,7 +167,20 @@ class TStore {
   // Limit unused) and have a precise score and are valid or were never
   // judged; by key, then newest first. Series without a key are left out.
   virtual std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) = 0;
+
+  // Records `kind` on series `seriesId`, decided now, with `reason` (may be
+  // empty); a Delete removes the series and its runs in the same
+  // transaction. Throws EStoreError: "has no series N", or what the
+  // database refused ("does not let this role delete series: permission
+  // denied for table series").
+  virtual TDecision Decide(TDecisionKind kind, std::int64_t seriesId,
+                           const std::string& reason) = 0;
+  // Every decision, in the order decided.
+  virtual std::vector<TDecision> Decisions() = 0;
 };
+
+// The series whose last exclusion no inclusion has undone.
+std::vector<std::int64_t> ExcludedIds(const std::vector<TDecision>& decisions);
 
 // $XDG_DATA_HOME/kolmira/history.db, or ~/.local/share/kolmira/history.db
 // when XDG_DATA_HOME is unset, empty or not absolute (as the XDG base

@@ -260,4 +260,11 @@ std::vector<std::string> TPgStore::HeldUuids(const std::vector<std::string>& uui
   });
 }
 
+// Not yet: the decisions' table comes with the schema's next version.
+TDecision TPgStore::Decide(TDecisionKind, std::int64_t, const std::string&) {
+  throw EStoreError("cannot record decisions yet");
+}
+
+std::vector<TDecision> TPgStore::Decisions() { return {}; }
+
 }  // namespace History

@@ -306,4 +306,11 @@ std::string TSqliteStore::IntegrityCheck() {
   });
 }
 
+// Not yet: the decisions' table comes with the schema's next version.
+TDecision TSqliteStore::Decide(TDecisionKind, std::int64_t, const std::string&) {
+  throw EStoreError("cannot record decisions yet");
+}
+
+std::vector<TDecision> TSqliteStore::Decisions() { return {}; }
+
 }  // namespace History

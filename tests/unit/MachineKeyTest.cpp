@@ -59,11 +59,17 @@ TEST(MachineKey, VersionsAreTheReleaseTheKernelAndTheProgram) {
   const json base = HistoryTest::FullResult();
   const auto versions = History::VersionFields(base);
   ASSERT_EQ(versions.size(), 3U);
-  EXPECT_EQ(versions[0].second, 12101007);
+  EXPECT_EQ(versions[0].second, "21.1.7");
   EXPECT_EQ(versions[1].second, "Linux 6.1.0 x86_64");
   EXPECT_EQ(versions[2].second, "1.0.0");
   for (const auto& [name, value] : History::VersionFields(json{{"runs", json::array()}}))
     EXPECT_TRUE(value.is_null()) << name;
+}
+
+TEST(MachineKey, ServerReleasesAreNamedAsTheServerNamesThem) {
+  for (const auto& [release, text] : std::vector<std::pair<std::int64_t, std::string>>{
+           {12101007, "21.1.7"}, {12301002, "23.1.2"}, {11804000, "1.18.4"}, {12013000, "1.20.13"}})
+    EXPECT_EQ(History::ServerReleaseText(release), text) << release;
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ TEnvironmentLabels LabelsOf(const Model::TEnvironment& e, const std::string& ver
       {"depth", Text(e.Depth)},
       {"window manager",
        e.WindowManager && e.WindowManager->empty() ? "none" : Text(e.WindowManager)},
+      {"compositing", e.Compositing ? (*e.Compositing ? "yes" : "no") : kNotRecorded},
       {"ppi", Text(e.PixelsPerInch)},
       {"font", Joined(Text(e.FontFamily), " in ", Text(e.FontFile))},
       {"CPU", Joined(Text(e.CpuModel), ", count ", Text(e.CpuCount))},
+      {"memory", e.MemoryMib ? std::to_string(*e.MemoryMib) + " MiB" : kNotRecorded},
       {"kernel", Text(e.Kernel)},
   };
 }

@@ -1,83 +1,21 @@
 #include "app/history/HistoryCheck.h"
 
-#include <algorithm>
-#include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "app/ExitStatus.h"
 #include "app/compare/JsonReport.h"
 #include "app/compare/TextReport.h"
 #include "app/history/HistoryCompare.h"
-#include "app/history/HistorySteps.h"
 #include "app/history/HistoryViews.h"
 #include "app/io/Printable.h"
 
 namespace History {
 
 namespace Compare = Runner::Compare;
+using nlohmann::json;
 
 namespace {
-
-// The valid series of the newest one's key before it, oldest first, from
-// its last step on; sets the step in `check`.
-void FindHistory(TStore& store, TCheckResult& check) {
-  if (!check.Newest.Summary.MachineKey) return;
-  TFilter filter;
-  filter.MachineKey = check.Newest.Summary.MachineKey;
-  filter.Limit = static_cast<std::int64_t>(kStepWindow + 1);
-  std::vector<TStoredSeries> earlier;
-  std::vector<TSeriesPoint> points;
-  std::vector<TStoredSeries> newestFirst = store.List(filter);
-  std::reverse(newestFirst.begin(), newestFirst.end());
-  for (TStoredSeries& series : newestFirst) {
-    if (series.Id == check.Newest.Id) continue;
-    if (const auto point = ScorePoint(series)) {
-      points.push_back(*point);
-      earlier.push_back(std::move(series));
-    }
-  }
-  std::size_t from = 0;
-  const TStepFit fit = FindSteps(points);
-  if (!fit.Steps.empty()) {
-    check.Step = fit.Steps.back();
-    check.StepSeries = earlier[check.Step->Index];
-    from = check.Step->Index;
-  }
-  from = std::max(from, earlier.size() - std::min(earlier.size(), kMaxHistory));
-  check.History.assign(earlier.begin() + static_cast<std::ptrdiff_t>(from), earlier.end());
-}
-
-// The history's runs as one result, measure by measure, in time order;
-// series whose measures are not the newest's (an older format) are left
-// out of `history`.
-Compare::TResult Pooled(TStore& store, std::vector<TStoredSeries>& history,
-                        const Compare::TResult& newest) {
-  Compare::TResult base;
-  for (const Compare::TSeries& measure : newest.Measures)
-    base.Measures.push_back({measure.Name, {}});
-  std::vector<TStoredSeries> kept;
-  for (TStoredSeries& series : history) {
-    Compare::TResult result = CompareInput(store, series);
-    bool same = result.Measures.size() == newest.Measures.size();
-    for (std::size_t i = 0; same && i < result.Measures.size(); ++i)
-      same = result.Measures[i].Name == newest.Measures[i].Name;
-    if (!same) continue;
-    for (std::size_t i = 0; i < result.Measures.size(); ++i) {
-      auto& into = base.Measures[i].Ms;
-      into.insert(into.end(), result.Measures[i].Ms.begin(), result.Measures[i].Ms.end());
-    }
-    base.SeriesRuns.push_back(result.Measures.back().Ms.size());
-    base.Program = result.Program;
-    base.Environment = result.Environment;
-    kept.push_back(std::move(series));
-  }
-  history = std::move(kept);
-  if (!history.empty()) {
-    base.Path = "history: " + std::to_string(history.size()) + " series, " +
-                StoredName(history.front()) + " to " + StoredName(history.back());
-  }
-  return base;
-}
 
 const char* VerdictName(TCheckVerdict verdict) {
   switch (verdict) {
@@ -93,24 +31,49 @@ const char* VerdictName(TCheckVerdict verdict) {
   return "passed";
 }
 
-std::string Percent(double value) {
-  std::ostringstream text;
-  text.setf(std::ios::fixed);
-  text.precision(1);
-  text << (value >= 0 ? "+" : "") << value << " %";
-  return text.str();
+std::string Name(const TStoredSeries& series) { return App::Printable(StoredName(series)); }
+
+std::string Ids(const std::vector<TStoredSeries>& series) {
+  std::string text;
+  for (const TStoredSeries& s : series) text += (text.empty() ? "#" : ", #") + std::to_string(s.Id);
+  return text;
 }
 
-// One report: what is checked against what, compare's tables of the two
-// under this heading (not compare's own), and the verdict last.
-void PrintCheckText(std::ostream& out, const TCheckResult& check) {
-  const TSeriesSummary& s = check.Newest.Summary;
+std::string LevelLine(const TBaseline& b) {
+  std::ostringstream line;
+  line << "  level: " << b.Level.size() << " valid series of this machine and setup";
+  if (!b.Level.empty())
+    line << ", " << Name(b.Level.front().Series) << " to " << Name(b.Level.back().Series);
+  if (b.Accepted) {
+    line << ", in the level accepted at #" << b.Accepted->SeriesId << " on "
+         << App::Printable(b.Accepted->DecidedUtc);
+    if (!b.Accepted->Reason.empty()) line << " (\"" << App::Printable(b.Accepted->Reason) << "\")";
+  } else {
+    line << ", no level accepted: from the first series";
+  }
+  line << '\n';
+  if (b.Excluded > 0 || !b.Regressions.empty() || b.Unusable > 0) {
+    line << "  left out:";
+    if (b.Excluded > 0) line << ' ' << b.Excluded << " excluded;";
+    if (!b.Regressions.empty())
+      line << ' ' << b.Regressions.size() << " slower than the level (" << Ids(b.Regressions)
+           << ");";
+    if (b.Unusable > 0) line << ' ' << b.Unusable << " not valid or not comparable;";
+    line.seekp(-1, std::ios::cur);
+    line << '\n';
+  }
+  return line.str();
+}
+
+std::string Heading(const TCheckResult& check) {
+  const TSeriesSummary& s = check.Series.Summary;
   std::ostringstream heading;
-  heading << "kolmira-bench history check: the newest series"
-          << (check.Report ? " (B) against the history (A)" : " against the history")
-          << " of its machine key\n  newest: " << App::Printable(StoredName(check.Newest)) << ", "
-          << App::Printable(check.Newest.TimeUtc) << ", machine key "
-          << App::Printable(s.MachineKey.value_or("-")) << '\n';
+  heading << "kolmira-bench history check: " << Name(check.Series)
+          << (check.Report ? " (B) against the level (A)" : "")
+          << " of its machine and setup\n  series: " << Name(check.Series) << ", "
+          << App::Printable(check.Series.TimeUtc) << ", machine key "
+          << App::Printable(s.MachineKey.value_or("-")) << ", setup key "
+          << App::Printable(s.SetupKey.value_or("-")) << '\n';
   if (check.Verdict == TCheckVerdict::NotValid) {
     heading << "  not valid:";
     for (const auto& reason : s.InvalidReasons) {
@@ -118,76 +81,134 @@ void PrintCheckText(std::ostream& out, const TCheckResult& check) {
               << App::Printable(reason.is_string() ? reason.get<std::string>() : reason.dump());
     }
     heading << '\n';
-  } else {
-    heading << "  history: " << check.History.size() << " valid series of this machine key";
-    if (check.Step && check.StepSeries) {
-      heading << " since the step at " << App::Printable(StoredName(*check.StepSeries)) << " ("
-              << Percent(check.Step->ChangePercent) << ")";
-    }
-    if (check.Report) heading << ",\n  pooled as one base whose blocks are whole series";
-    heading << '\n';
+  } else if (check.Baseline) {
+    heading << LevelLine(*check.Baseline);
+    if (check.Report) heading << "  pooled as one base whose blocks are whole series\n";
   }
+  return heading.str();
+}
+
+// What to do about a regression: where the new level would start.
+std::string OpenLine(const TCheckResult& check) {
+  const std::vector<TStoredSeries>& open = check.Baseline->Open;
+  const TStoredSeries& first = open.empty() ? check.Series : open.front();
+  return "  slower since " + Name(first) + " (" + std::to_string(open.size() + 1) +
+         " series); `history accept " + std::to_string(first.Id) +
+         " --reason TEXT` takes the new level, `history exclude ID --reason TEXT` drops a bad "
+         "series\n";
+}
+
+void PrintCheckText(std::ostream& out, const TCheckResult& check) {
   if (check.Report) {
-    Compare::PrintText(out, *check.Report, heading.str());
+    Compare::PrintText(out, *check.Report, Heading(check));
+    out << '\n';
   } else {
-    out << heading.str();
+    out << Heading(check);
   }
-  out << (check.Report ? "\n" : "") << "check: " << VerdictName(check.Verdict);
+  out << "check: " << VerdictName(check.Verdict);
+  if (check.Report) {
+    const Compare::TMeasureComparison& total = check.Report->Comparisons.front().Measures.back();
+    out << " (" << (total.ChangePercent() >= 0 ? "+" : "") << std::fixed << std::setprecision(1)
+        << total.ChangePercent() << " % in total)";
+  }
   if (check.Verdict == TCheckVerdict::TooLittleHistory)
-    out << " (" << kMinHistory << " series needed, nothing compared)";
+    out << " (a level of " << kMinHistory << " series needed, nothing compared)";
   out << '\n';
+  if (check.Explanation)
+    for (const std::string& line : ExplanationLines(*check.Explanation)) out << line << '\n';
+  if (check.Verdict == TCheckVerdict::Regression) out << OpenLine(check);
+}
+
+json IdsJson(const std::vector<TStoredSeries>& series) {
+  json ids = json::array();
+  for (const TStoredSeries& s : series) ids.push_back(s.Id);
+  return ids;
+}
+
+json OptionalJson(const std::optional<double>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+json ConditionsJson(const TConditions& c) {
+  return {{"load", OptionalJson(c.Load)},
+          {"other_processes_cpu_percent", OptionalJson(c.OthersPercent)},
+          {"variation_percent", OptionalJson(c.VariationPercent)}};
+}
+
+json ExplanationJson(const TExplanation& e) {
+  json phases = json::array();
+  for (const TPhaseMove& p : e.Phases)
+    phases.push_back({{"phase", p.Name},
+                      {"change_percent", p.ChangePercent},
+                      {"verdict", Compare::VerdictText(p.Verdict)}});
+  json cpu = json::array();
+  for (const TCpuMove& m : e.Cpu)
+    cpu.push_back({{"whose", m.Whose},
+                   {"level_ms", OptionalJson(m.LevelMs)},
+                   {"series_ms", OptionalJson(m.TargetMs)}});
+  json events = json::array();
+  for (const TVersionEvent& v : e.Events)
+    events.push_back(
+        {{"series", v.At.Id}, {"field", v.Field}, {"before", v.Before}, {"after", v.After}});
+  return {{"phases", phases},
+          {"cpu", cpu},
+          {"versions", events},
+          {"level_conditions", ConditionsJson(e.Level)},
+          {"series_conditions", ConditionsJson(e.Target)},
+          {"busier_machine", e.BusierMachine}};
+}
+
+json BaselineJson(const TBaseline& b) {
+  json level = json::array();
+  for (const TLevelSeries& s : b.Level) level.push_back(s.Series.Id);
+  json accepted = nullptr;
+  if (b.Accepted) {
+    accepted = {{"series", b.Accepted->SeriesId},
+                {"reason", b.Accepted->Reason},
+                {"decided_utc", b.Accepted->DecidedUtc}};
+  }
+  return {
+      {"level", level},          {"accepted", accepted},   {"regressions", IdsJson(b.Regressions)},
+      {"open", IdsJson(b.Open)}, {"excluded", b.Excluded}, {"unusable", b.Unusable}};
 }
 
 void PrintCheckJson(std::ostream& out, const std::string& path, const TCheckResult& check) {
-  nlohmann::json history = nlohmann::json::array();
-  for (const TStoredSeries& series : check.History) history.push_back(series.Id);
-  nlohmann::json document{
-      {"store", path},        {"newest", SeriesJson(check.Newest)},    {"history", history},
-      {"step", nullptr},      {"verdict", VerdictName(check.Verdict)}, {"exit", check.Exit},
-      {"comparison", nullptr}};
-  if (check.Step && check.StepSeries) {
-    document["step"] = {{"series", check.StepSeries->Id},
-                        {"before", check.Step->Before},
-                        {"after", check.Step->After},
-                        {"change_percent", check.Step->ChangePercent}};
-  }
+  json document{{"store", path},
+                {"series", SeriesJson(check.Series)},
+                {"baseline", check.Baseline ? BaselineJson(*check.Baseline) : json(nullptr)},
+                {"verdict", VerdictName(check.Verdict)},
+                {"exit", check.Exit},
+                {"explanation", check.Explanation ? ExplanationJson(*check.Explanation) : json()},
+                {"comparison", nullptr}};
   if (check.Report) {
     std::ostringstream text;
     Compare::PrintJson(text, *check.Report);
-    document["comparison"] = nlohmann::json::parse(text.str());
+    document["comparison"] = json::parse(text.str());
   }
-  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace
 
-TCheckResult CheckNewest(TStore& store, const Compare::TSettings& settings) {
-  TFilter newestOnly;
-  newestOnly.Limit = 1;
-  const std::vector<TStoredSeries> newest = store.List(newestOnly);
-  if (newest.empty()) throw EStoreError("has no series to check");
+TCheckResult CheckSeries(TStore& store, const TCheckTarget& target,
+                         const Compare::TSettings& settings) {
   TCheckResult check;
-  check.Newest = newest.front();
-  if (!check.Newest.Summary.Valid.value_or(true)) {
+  check.Series = FindTarget(store, target);
+  if (!check.Series.Summary.Valid.value_or(true)) {
     check.Verdict = TCheckVerdict::NotValid;
     check.Exit = App::kExitNotValid;
     return check;
   }
-  FindHistory(store, check);
-  if (check.History.size() < kMinHistory) {
-    check.Verdict = TCheckVerdict::TooLittleHistory;
-    return check;
-  }
-  Compare::TResult next = CompareInput(store, check.Newest);
-  Compare::TResult base = Pooled(store, check.History, next);
-  if (check.History.size() < kMinHistory) {
+  check.Baseline = FindBaseline(store, check.Series, target.Label, settings);
+  if (check.Baseline->Level.size() < kMinHistory) {
     check.Verdict = TCheckVerdict::TooLittleHistory;
     return check;
   }
   std::vector<Compare::TResult> results;
-  results.push_back(std::move(base));
-  results.push_back(std::move(next));
+  results.push_back(Pooled(check.Baseline->Level));
+  results.push_back(check.Baseline->Target.Result);
   check.Report = Compare::CompareAll(std::move(results), settings);
+  check.Explanation = Explain(store, *check.Baseline, check.Report->Comparisons.front());
   if (check.Report->SlowerBeyondThreshold()) {
     check.Verdict = TCheckVerdict::Regression;
     check.Exit = App::kExitSlower;
@@ -196,7 +217,7 @@ TCheckResult CheckNewest(TStore& store, const Compare::TSettings& settings) {
 }
 
 int Check(TStore& store, const TCheckCommand& command, std::ostream& out) {
-  const TCheckResult check = CheckNewest(store, command.Settings);
+  const TCheckResult check = CheckSeries(store, command.Target, command.Settings);
   if (command.Json) {
     PrintCheckJson(out, store.Name(), check);
   } else {

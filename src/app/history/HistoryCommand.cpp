@@ -138,6 +138,8 @@ void CompareOptions(CLI::App& command, TOptions& options) {
 }
 
 void CheckOptions(CLI::App& command, TOptions& options) {
+  command.add_option("ID", options.Selector,
+                     "the series to judge (default: the newest this machine stored)");
   command.add_flag("--json", options.Json, "print one JSON object instead of text");
   AddGateOptions(command, options.Compare.Settings);
 }
@@ -172,7 +174,11 @@ int CompareCommand(const TContext& c) {
 }
 
 int CheckCommand(const TContext& c) {
-  return Check(*c.Store, {c.Options.Json, c.Options.Compare.Settings}, c.Report);
+  const TOptions& o = c.Options;
+  TCheckTarget target{.Selector = o.Selector.empty() ? std::nullopt : std::optional(o.Selector),
+                      .MachineKey = o.Filter.MachineKey,
+                      .Label = o.Filter.Label};
+  return Check(*c.Store, {o.Json, std::move(target), o.Compare.Settings}, c.Report);
 }
 
 // With two or more --label, the page draws the labels side by side too,
@@ -216,8 +222,9 @@ constexpr TSubcommand kSubcommands[] = {
      TStoreUse::Read, false, ShowCommand},
     {"compare", "compare A B [...]", "compare on stored series, each against the first",
      CompareOptions, TStoreUse::Read, false, CompareCommand},
-    {"check", "check", "the newest series against its machine's history", CheckOptions,
-     TStoreUse::Read, false, CheckCommand},
+    {"check", "check [ID]",
+     "a series (the newest this machine stored) against the level of its machine and setup",
+     CheckOptions, TStoreUse::Read, false, CheckCommand},
     {"report", "report --html FILE",
      "writes the history page (with two or more --label, the labels side by side)", ReportOptions,
      TStoreUse::Read, false, ReportCommand},

@@ -50,9 +50,23 @@ std::vector<TField> SetupFields(const Model::TEnvironment& e) {
           {"ppi", OrNull(e.PixelsPerInch)}};
 }
 
+std::string ServerReleaseText(std::int64_t release) {
+  const std::int64_t major = release / 10000000;
+  const std::int64_t minor = release / 100000 % 100;
+  const std::int64_t patch = release / 1000 % 100;
+  const std::int64_t snapshot = release % 1000;
+  if (major == 1 && minor > 20)
+    return std::to_string(minor) + "." + std::to_string(patch) + "." + std::to_string(snapshot);
+  std::string text =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  return snapshot == 0 ? text : text + "." + std::to_string(snapshot);
+}
+
 std::vector<TField> VersionFields(const Model::TEnvironment& e,
                                   const std::optional<std::string>& programVersion) {
-  return {{"X server release", OrNull(e.ServerRelease)},
+  const nlohmann::json release =
+      e.ServerRelease ? nlohmann::json(ServerReleaseText(*e.ServerRelease)) : nlohmann::json();
+  return {{"X server release", release},
           {"kernel", OrNull(e.Kernel)},
           {"version", OrNull(programVersion)}};
 }

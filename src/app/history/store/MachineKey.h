@@ -14,6 +14,7 @@
 //   another machine.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,6 +34,12 @@ std::vector<TField> SetupFields(const Model::TEnvironment& environment);
 // `programVersion`: the result's "version"; none when it records none.
 std::vector<TField> VersionFields(const Model::TEnvironment& environment,
                                   const std::optional<std::string>& programVersion);
+
+// The X.Org server's VendorRelease (major * 10^7 + minor * 10^5 + patch *
+// 10^3 + snapshot) as its release is named: 12101007 is "21.1.7" (the
+// server has numbered its releases 1.20, 21.1, ... since 2021), 11804000
+// "1.18.4".
+std::string ServerReleaseText(std::int64_t release);
 
 // Eight hex digits each.
 std::string MachineKey(const Model::TEnvironment& environment);

@@ -9,6 +9,7 @@ namespace {
 
 struct Options {
   int trials = 1000;
+  int chartTrials = 200;
   std::size_t series = 60;
   std::uint64_t seed = 20261218;
 };
@@ -35,15 +36,16 @@ Figures Measure(const Options& options, const Row& row) {
   const std::size_t n = options.series;
   const std::size_t first = n / 4;
   const std::size_t soon = n - n / 6;
+  const Steps::Generator generate = Steps::Relative(row.noise);
   Figures figures;
   figures.middle =
-      Steps::Detect(seed, options.trials, n, first, n - first, row.noise, row.step, kSlack);
+      Steps::Detect(seed, options.trials, {n, first, n - first, row.step, kSlack}, generate);
   figures.soon =
-      Steps::Detect(seed + 1, options.trials, n, soon, soon, row.noise, row.step, kSlack);
+      Steps::Detect(seed + 1, options.trials, {n, soon, soon, row.step, kSlack}, generate);
   figures.newest =
-      Steps::Detect(seed + 2, options.trials, n, n - 5, n - 5, row.noise, row.step, kSlack);
-  figures.falseSteps = Steps::FalseSteps(seed + 3, options.trials, kNoiseHistory, row.noise);
-  figures.falseShort = Steps::FalseSteps(seed + 4, options.trials, kShortHistory, row.noise);
+      Steps::Detect(seed + 2, options.trials, {n, n - 5, n - 5, row.step, kSlack}, generate);
+  figures.falseSteps = Steps::FalseSteps(seed + 3, options.trials, kNoiseHistory, generate);
+  figures.falseShort = Steps::FalseSteps(seed + 4, options.trials, kShortHistory, generate);
   return figures;
 }
 
@@ -76,6 +78,63 @@ void PrintDetection(const Options& options) {
       kNoiseHistory, met ? "met" : "NOT MET");
 }
 
+// A chart of the history page: 3,000 series of the continuous score, or of
+// a phase of about 15 us timed in whole microseconds, fitted as on main
+// (no quantum) and with the measure's quantum.
+constexpr std::size_t kChartSeries = 3000;
+constexpr double kChartStep = 0.08;
+// The page's quantum of a phase (History::kPhaseQuantumMs, a layer this
+// tool may not include): whole microseconds, in milliseconds.
+constexpr double kPhaseQuantumMs = 0.001;
+
+struct ChartRow {
+  const char* name;
+  Steps::Generator generate;
+  double quantum;
+};
+
+void PrintChartRow(const Options& options, const ChartRow& row) {
+  const std::size_t first = kChartSeries / 4;
+  for (const double quantum : {0.0, row.quantum}) {
+    const Steps::Trial trial{kChartSeries, first,  kChartSeries - first,
+                             kChartStep,   kSlack, quantum};
+    const Steps::Detection found =
+        Steps::Detect(options.seed + 5, options.chartTrials, trial, row.generate);
+    const double falseSteps = Steps::FalseSteps(options.seed + 6, options.chartTrials, kChartSeries,
+                                                row.generate, quantum);
+    std::printf("| %s | %s | %.1f %% | %.0f | %.2f | %.2f |\n", row.name,
+                quantum > 0 ? "with its quantum" : "as on main, no quantum", found.FoundShare * 100,
+                found.MedianDistance, found.OtherStepsPerTrial, falseSteps);
+    if (row.quantum == 0) break;  // a continuous value: the two fits are one
+  }
+}
+
+void PrintCharts(const Options& options) {
+  std::printf(
+      "\nCharts of %zu series, %d histories per figure: a step of %+.0f %% at a uniform\n"
+      "position in %zu..%zu (found: within %zu series, right sign; distance: to the nearest\n"
+      "found step of the right sign, median), and false steps in histories without one.\n"
+      "Phases: a level of 15.3 us, 1 %% between series, 10..100 runs a series counted in\n"
+      "whole us, each series' point the median of its runs with the page's interval.\n\n",
+      kChartSeries, options.chartTrials, kChartStep * 100, kChartSeries / 4,
+      kChartSeries - kChartSeries / 4, kSlack);
+  std::printf(
+      "| measure | fit | found | distance | other steps per history | false steps per chart |\n"
+      "| --- | --- | ---: | ---: | ---: | ---: |\n");
+  auto phase = [](double runNoiseUs) {
+    Steps::PhaseModel model;
+    model.RunNoiseUs = runNoiseUs;
+    return [model](Steps::Normal& normal, std::size_t count, std::size_t stepAt, double share) {
+      return Steps::PhaseSeries(normal, count, model, stepAt, share);
+    };
+  };
+  for (const ChartRow& row : {ChartRow{"score, 2 % noise", Steps::Relative(0.02), 0},
+                              ChartRow{"phase, run sigma 0.5 us", phase(0.5), kPhaseQuantumMs},
+                              ChartRow{"phase, run sigma 1.5 us", phase(1.5), kPhaseQuantumMs},
+                              ChartRow{"phase, run sigma 3 us", phase(3), kPhaseQuantumMs}})
+    PrintChartRow(options, row);
+}
+
 void PrintTimes(const Options& options) {
   std::printf("\nTime of one fit of 10,000 series (2 %% noise; median of 9):\n\n");
   std::printf("| level | wall time | CPU time | steps found |\n| --- | ---: | ---: | ---: |\n");
@@ -97,6 +156,8 @@ int main(int argc, char** argv) {
   Options options;
   CLI::App app{"The results history's step fit on synthetic series."};
   app.add_option("--trials", options.trials, "histories per figure")->check(CLI::Range(1, 1000000));
+  app.add_option("--chart-trials", options.chartTrials, "histories per figure of the charts")
+      ->check(CLI::Range(1, 100000));
   app.add_option("--series", options.series, "series per history in the detection trials")
       ->check(CLI::Range(12, 100000));
   app.add_option("--seed", options.seed, "seed of the noise");
@@ -106,6 +167,7 @@ int main(int argc, char** argv) {
       "to the level (each series' median scatters that much), seed %llu.\n\n",
       static_cast<unsigned long long>(options.seed));
   PrintDetection(options);
+  PrintCharts(options);
   PrintTimes(options);
   return 0;
 }

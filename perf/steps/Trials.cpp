@@ -6,6 +6,8 @@
 #include <ctime>
 #include <numbers>
 
+#include "app/stats/Summary.h"
+
 namespace Steps {
 namespace {
 
@@ -47,33 +49,76 @@ std::vector<History::TSeriesPoint> Series(Normal& normal, std::size_t count, dou
   return series;
 }
 
-Detection Detect(std::uint64_t seed, int trials, std::size_t count, std::size_t first,
-                 std::size_t last, double noise, double stepShare, std::size_t slack) {
+// The median of the runs with the page's distribution-free 95 % interval,
+// the order statistics n/2 -+ 0.98 sqrt(n) (HistoryReport.cpp).
+History::TSeriesPoint MedianPoint(std::vector<double>& ms) {
+  std::sort(ms.begin(), ms.end());
+  History::TSeriesPoint point{Model::Median(ms)};
+  const double n = double(ms.size());
+  const double half = 0.98 * std::sqrt(n);
+  const auto low = std::ptrdiff_t(std::floor(n / 2 - half));
+  const auto high = std::ptrdiff_t(std::ceil(n / 2 + half)) - 1;
+  if (low >= 0 && high < std::ptrdiff_t(ms.size())) {
+    point.Low = ms[std::size_t(low)];
+    point.High = ms[std::size_t(high)];
+  }
+  return point;
+}
+
+std::vector<History::TSeriesPoint> PhaseSeries(Normal& normal, std::size_t count,
+                                               const PhaseModel& model, std::size_t stepAt,
+                                               double stepShare) {
+  std::vector<History::TSeriesPoint> series(count);
+  std::vector<double> ms;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double step = i >= stepAt ? 1 + stepShare : 1;
+    const double level = model.LevelUs * step * (1 + model.SeriesNoise * normal());
+    ms.resize(model.MinRuns + normal.Below(model.MaxRuns - model.MinRuns + 1));
+    for (double& run : ms)
+      run = std::max(0.0, std::round(level + model.RunNoiseUs * normal())) / 1000;
+    series[i] = MedianPoint(ms);
+  }
+  return series;
+}
+
+Generator Relative(double noise) {
+  return [noise](Normal& normal, std::size_t count, std::size_t stepAt, double stepShare) {
+    return Series(normal, count, noise, stepAt, stepShare);
+  };
+}
+
+Detection Detect(std::uint64_t seed, int trials, const Trial& trial, const Generator& generate) {
   Normal normal(seed);
   int found = 0;
   int others = 0;
-  for (int trial = 0; trial < trials; ++trial) {
-    const std::size_t at = first + normal.Below(last - first + 1);
-    const History::TStepFit fit = History::FindSteps(Series(normal, count, noise, at, stepShare));
+  std::vector<double> distances;
+  for (int t = 0; t < trials; ++t) {
+    const std::size_t at = trial.First + normal.Below(trial.Last - trial.First + 1);
+    const History::TStepFit fit =
+        History::FindSteps(generate(normal, trial.Count, at, trial.StepShare), trial.Quantum);
     bool hit = false;
+    double nearest = double(trial.Count);
     for (const History::TStep& step : fit.Steps) {
       const std::size_t distance = step.Index > at ? step.Index - at : at - step.Index;
-      const bool sameSign = (step.ChangePercent > 0) == (stepShare > 0);
-      if (!hit && distance <= slack && sameSign)
+      const bool sameSign = (step.ChangePercent > 0) == (trial.StepShare > 0);
+      if (sameSign) nearest = std::min(nearest, double(distance));
+      if (!hit && distance <= trial.Slack && sameSign)
         hit = true;
       else
         ++others;
     }
     found += hit ? 1 : 0;
+    distances.push_back(nearest);
   }
-  return {double(found) / trials, double(others) / trials};
+  return {double(found) / trials, double(others) / trials, Model::Median(std::move(distances))};
 }
 
-double FalseSteps(std::uint64_t seed, int trials, std::size_t count, double noise) {
+double FalseSteps(std::uint64_t seed, int trials, std::size_t count, const Generator& generate,
+                  double quantum) {
   Normal normal(seed);
   long steps = 0;
   for (int trial = 0; trial < trials; ++trial)
-    steps += long(History::FindSteps(Series(normal, count, noise, count, 0)).Steps.size());
+    steps += long(History::FindSteps(generate(normal, count, count, 0), quantum).Steps.size());
   return double(steps) / trials;
 }
 

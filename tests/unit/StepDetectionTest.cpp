@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,15 @@
 
 #include "app/stats/Segmentation.h"
 #include "app/stats/StepDetection.h"
+
+namespace History {
+
+// A step in a failure's message, not its bytes.
+void PrintTo(const TStep& step, std::ostream* out) {
+  *out << "{at " << step.Index << ", " << step.Before << " to " << step.After << "}";
+}
+
+}  // namespace History
 
 namespace {
 
@@ -285,6 +296,93 @@ TEST(StepFit, TrustsNoStepWithinTheSeriesOwnIntervals) {
   const TStepFit fit = FindSteps(series);
   EXPECT_THAT(fit.Steps, testing::IsEmpty());
   EXPECT_NEAR(fit.Noise, 1000 * 0.1 / 1.96, 3);
+}
+
+// --- Values counted in a quantum ----------------------------------------------
+
+constexpr double kMicrosecond = 0.001;  // the quantum of a phase, in ms
+
+// A phase as the page charts it: each series the median, in ms, of 10 to
+// 100 runs counted in whole microseconds, its runs scattering `runNoise` us
+// around the series' level: `level(i)` us.
+template <class TLevelOf>
+std::vector<TSeriesPoint> Quantised(std::uint64_t seed, std::size_t count, double runNoise,
+                                    TLevelOf level) {
+  TNormal normal(seed);
+  std::mt19937_64 pick(seed);
+  std::vector<TSeriesPoint> series(count);
+  std::vector<double> runs;
+  for (std::size_t i = 0; i < count; ++i) {
+    runs.resize(10 + pick() % 91);
+    for (double& run : runs) run = std::round(level(i) + runNoise * normal());
+    std::sort(runs.begin(), runs.end());
+    const std::size_t half = runs.size() / 2;
+    const double us = runs.size() % 2 == 1 ? runs[half] : (runs[half - 1] + runs[half]) / 2;
+    series[i].Median = us * kMicrosecond;
+  }
+  return series;
+}
+
+struct TQuantisedCase {
+  std::string Name;
+  double RunNoise;  // us
+  double From;      // the level at the first series, us
+  double To;        // at the last, in a straight line unless StepAt is set
+  std::size_t StepAt = 0;
+};
+
+// Medians that sit on one microsecond, flip between two, or stay on one for
+// hundreds of series and then on the next while the level moves by a
+// fraction of one: what rounding does, never a step.
+TEST(StepFit, TakesWhatRoundingToTheQuantumDoesForNoStep) {
+  const TQuantisedCase cases[] = {
+      {"on a quantum, runs 0.3 us apart", 0.3, 15, 15},
+      {"between two quanta, runs 0.3 us apart", 0.3, 15.5, 15.5},
+      {"a sliver across the middle, runs 0.2 us apart", 0.2, 15.45, 15.55},
+      {"a sliver across the middle, runs 1 us apart", 1, 15.4, 15.6},
+      {"a sliver, at once, after 400 series", 0.2, 15.47, 15.53, 400},
+      {"runs 1.5 us apart", 1.5, 15, 15},
+  };
+  for (const TQuantisedCase& c : cases)
+    for (std::size_t count : {30, 3000})
+      for (std::uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE(c.Name + ", " + std::to_string(count) + " series, seed " +
+                     std::to_string(seed));
+        const auto level = [&](std::size_t i) {
+          if (c.StepAt > 0) return i >= c.StepAt * count / 3000 ? c.To : c.From;
+          return c.From + (c.To - c.From) * double(i) / double(count - 1);
+        };
+        const TStepFit fit = FindSteps(Quantised(seed, count, c.RunNoise, level), kMicrosecond);
+        EXPECT_THAT(fit.Steps, testing::IsEmpty());
+        EXPECT_GE(fit.Noise, kMicrosecond / std::sqrt(12.0));
+      }
+}
+
+// A step of a few quanta shows as plainly on rounded values as on any.
+TEST(StepFit, FindsAStepOfAFewQuanta) {
+  const TQuantisedCase cases[] = {
+      {"up 2 us, runs 0.3 us apart", 0.3, 15, 17, 40},
+      {"down 2 us, runs 0.3 us apart", 0.3, 15, 13, 40},
+      {"up 3 us, runs 1.5 us apart", 1.5, 15, 18, 40},
+      {"down 2 us, 5 series before the newest", 0.3, 15, 13, 55},
+  };
+  for (const TQuantisedCase& c : cases)
+    for (std::uint64_t seed : {1, 2, 3}) {
+      SCOPED_TRACE(c.Name + ", seed " + std::to_string(seed));
+      const auto level = [&](std::size_t i) { return i >= c.StepAt ? c.To : c.From; };
+      const TStepFit fit = FindSteps(Quantised(seed, 60, c.RunNoise, level), kMicrosecond);
+      ASSERT_EQ(fit.Steps.size(), 1u);
+      EXPECT_NEAR(double(fit.Steps[0].Index), double(c.StepAt), 2);
+      EXPECT_NEAR(fit.Steps[0].After - fit.Steps[0].Before, (c.To - c.From) * kMicrosecond,
+                  kMicrosecond);
+    }
+}
+
+TEST(StepFit, RefusesAQuantumThatIsNoResolution) {
+  const std::vector<TSeriesPoint> series = Synthetic(9, 10, 0.02);
+  for (double quantum :
+       {-0.001, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(FindSteps(series, quantum), std::invalid_argument) << quantum;
 }
 
 TEST(StepFit, NamesTheSeriesWhoseValuesAreUnusable) {

@@ -17,14 +17,15 @@ constexpr double kWinsorShare = 0.995006;
 
 }  // namespace
 
-double DifferenceNoise(const std::vector<double>& values) {
+double DifferenceNoise(const std::vector<double>& values, double quantum) {
   if (values.size() < 2) return 0;
   std::vector<double> deviations;
   deviations.reserve(values.size() - 1);
   for (std::size_t i = 1; i < values.size(); ++i) deviations.push_back(values[i] - values[i - 1]);
   const double centre = Model::Median(deviations);
   for (double& deviation : deviations) deviation = std::abs(deviation - centre);
-  const double limit = kWinsorSigmas * kMadToSigma * Model::Median(deviations);
+  const double limit = std::max(kWinsorSigmas * kMadToSigma * Model::Median(deviations),
+                                kWinsorSigmas * quantum / std::sqrt(6.0));
   double squares = 0;
   for (double deviation : deviations)
     squares += std::min(deviation, limit) * std::min(deviation, limit);

@@ -15,8 +15,12 @@ namespace History {
 // step or a bad series moves one or two differences, a drift all of them
 // alike; the cap keeps them from counting more than noise would, while the
 // mean keeps most of the precision that a median of the differences would
-// lose. 0 for fewer than 2 values.
-double DifferenceNoise(const std::vector<double>& values);
+// lose. The values are multiples of `quantum` (0: continuous): the first
+// guess is then at least the sigma a difference of two values rounded to
+// it carries, quantum / sqrt(6), since values that mostly sit on one
+// quantum have a MAD of 0 and would cap every difference to nothing. 0 for
+// fewer than 2 values.
+double DifferenceNoise(const std::vector<double>& values, double quantum = 0);
 
 // A copy of the values with each one farther than `limit` from the median
 // of the `window` values centred on it (fewer at the ends) replaced by that

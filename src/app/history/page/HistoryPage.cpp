@@ -135,7 +135,9 @@ void AppendMachine(std::string& out, const TPageMachine& machine,
   for (int phase = -1; phase < int(phaseNames.size()); ++phase) {
     const TChartSpec chart =
         Chart(machine, phase < 0 ? "score" : phaseNames[std::size_t(phase)], phase);
-    const std::vector<TStep> steps = SeriesSteps(chart.Values, machine.Series);
+    // The score is the precise one, a quotient: continuous.
+    const std::vector<TStep> steps =
+        SeriesSteps(chart.Values, machine.Series, phase < 0 ? 0 : kPhaseQuantumMs);
     for (const TStep& step : steps) tableSteps.push_back({chart.Name, step});
     out += "<h3>" + App::MarkupText(chart.Name) + " (" + chart.Unit + ", " +
            (phase < 0 ? "higher" : "lower") + " is faster)</h3>";

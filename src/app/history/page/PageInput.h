@@ -39,6 +39,9 @@ struct TPageSeries {
   std::vector<TPageValue> Phases;
 };
 
+// The runs count each phase in whole microseconds.
+inline constexpr double kPhaseQuantumMs = 0.001;
+
 // An environment field that is not part of the machine key (the kernel,
 // say) changed between two consecutive series.
 struct TFieldChange {

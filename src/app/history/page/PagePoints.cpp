@@ -66,7 +66,7 @@ std::vector<TChartPoint> ChartPoints(const std::vector<TPageValue>& values,
 }
 
 std::vector<TStep> SeriesSteps(const std::vector<TPageValue>& values,
-                               const std::vector<TPageSeries>& series) {
+                               const std::vector<TPageSeries>& series, double quantum) {
   std::vector<std::size_t> fitted;
   std::vector<TSeriesPoint> points;
   for (std::size_t i = 0; i < series.size(); ++i) {
@@ -76,7 +76,7 @@ std::vector<TStep> SeriesSteps(const std::vector<TPageValue>& values,
     points.push_back(
         {values[i].Median, interval ? values[i].Low : kNaN, interval ? values[i].High : kNaN});
   }
-  std::vector<TStep> steps = FindSteps(points).Steps;
+  std::vector<TStep> steps = FindSteps(points, quantum).Steps;
   for (TStep& step : steps) step.Index = fitted[step.Index];
   return steps;
 }

@@ -146,6 +146,9 @@ RULES = [
     ("perf/page/", {"io", "stats", "page"}),
     # The history store at a million runs: built here, its commands timed.
     ("perf/history-scale/", {"program"} | APP),
+    # Export and import of the export at 3,000 series: built here, the
+    # commands timed.
+    ("perf/round-trip/", {"program"} | APP),
     # history push timed on a private server: local stores built with the
     # program's own store, the pushes run as kolmira-bench.
     ("perf/push/", {"program"} | APP),

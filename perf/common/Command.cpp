@@ -18,13 +18,13 @@ int ExitStatus(int status) {
 
 }  // namespace
 
-pid_t StartCommand(const std::vector<std::string>& args) {
+pid_t StartCommand(const std::vector<std::string>& args, const std::string& output) {
   // What this process buffered would otherwise be written twice, once by
   // the child.
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    if (std::freopen(output.c_str(), "w", stdout) == nullptr) _exit(126);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -40,9 +40,9 @@ int FinishCommand(pid_t child) {
   return ExitStatus(status);
 }
 
-TOutside RunCommand(const std::vector<std::string>& args) {
+TOutside RunCommand(const std::vector<std::string>& args, const std::string& output) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = StartCommand(args);
+  const pid_t child = StartCommand(args, output);
   int status = 0;
   rusage usage{};
   if (child <= 0 || wait4(child, &status, 0, &usage) != child) return {};

@@ -1,6 +1,6 @@
 // Runs one of our programs from outside, as a user's shell would, for the
 // perf programs that time whole commands: the child's stdout goes to
-// /dev/null, its stderr stays the terminal's.
+// /dev/null (or a file that is to keep it), its stderr stays the terminal's.
 #pragma once
 
 #include <sys/types.h>
@@ -16,12 +16,13 @@ struct TOutside {
   int Status = -1;     // its exit status, 128 + the signal that killed it
 };
 
-// Runs `args` (args[0] a path, not looked up in $PATH) and waits for it.
-TOutside RunCommand(const std::vector<std::string>& args);
+// Runs `args` (args[0] a path, not looked up in $PATH) and waits for it;
+// its standard output goes to `output`, made anew.
+TOutside RunCommand(const std::vector<std::string>& args, const std::string& output = "/dev/null");
 
 // Starts `args` without waiting, for commands that must run at once;
 // FinishCommand waits for one and gives its exit status as RunCommand does.
-pid_t StartCommand(const std::vector<std::string>& args);
+pid_t StartCommand(const std::vector<std::string>& args, const std::string& output = "/dev/null");
 int FinishCommand(pid_t child);
 
 }  // namespace Perf

@@ -292,4 +292,45 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
   EXPECT_THAT(RunHistory({"check"}, stores.Postgres()).Out, ::testing::HasSubstr("check: "));
 }
 
+// An export of either store imported into an empty one of the other kind
+// exports the same text: every UUID, label, command line, stored time,
+// document and run crosses, in both directions.
+TEST(HistoryOnBothStores, AnExportOfEitherImportsIntoTheOtherAsItWas) {
+  TStores stores;
+  stores.Migrate();
+  {
+    const auto sqlite = History::OpenStore(stores.Sqlite(), History::TAccess::Append);
+    json full = HistoryTest::FullResult();
+    full["runs"][0]["precise_score"] = 1.0 / 3.0;
+    full["environment"]["font_family"] = "Ume P ゴシック";
+    sqlite->Append({full,
+                    "mesa \"24\" ✓",
+                    {"kolmira-bench", "--label", "mesa \"24\" ✓"},
+                    {},
+                    "2026-12-01T00:01:00Z"});
+    sqlite->Append({Series(3, 40000, 7), std::nullopt, {}});
+    json none = Series(4, 41000, 8);
+    none["runs"] = json::array();
+    sqlite->Append({none, "", {"kolmira-bench"}});
+  }
+  const auto exported = [](const std::string& store) {
+    const Output out = RunHistory({"export"}, store);
+    EXPECT_EQ(out.Status, 0) << out.Err;
+    return out.Out;
+  };
+  const std::string original = exported(stores.Sqlite());
+  const std::string file = stores.Dir.File("export.json");
+  std::ofstream(file) << original;
+  const Output intoPostgres = RunHistory({"import", file}, stores.Postgres());
+  ASSERT_EQ(intoPostgres.Status, 0) << intoPostgres.Err;
+  EXPECT_EQ(intoPostgres.Out, "imported 3 series from 1 file\n");
+  const std::string fromPostgres = exported(stores.Postgres());
+  EXPECT_EQ(fromPostgres, original);
+
+  const std::string back = stores.Dir.File("back.db");
+  std::ofstream(file) << fromPostgres;
+  ASSERT_EQ(RunHistory({"import", file}, back).Status, 0);
+  EXPECT_EQ(exported(back), original);
+}
+
 }  // namespace

@@ -121,9 +121,9 @@ TEST(PgStore, ARoleThatMayOnlyInsertAndSelectAppendsAndListsButCannotMigrate) {
   std::ofstream(file) << Numbered(1).dump();
   const Output imported = RunHistory({"import", file, "--history", target});
   EXPECT_EQ(imported.Status, 0) << imported.Err;
-  EXPECT_THAT(imported.Out, HasSubstr("stored as series 1"));
+  EXPECT_EQ(imported.Out, "imported 1 series from 1 file\n");
   const Output again = RunHistory({"import", file, "--history", target});
-  EXPECT_THAT(again.Out, HasSubstr("stored already as series 1"));
+  EXPECT_EQ(again.Out, "imported 0 series (1 stored already) from 1 file\n");
   const Output listed = RunHistory({"--history", target});
   EXPECT_EQ(listed.Status, 0) << listed.Err;
   EXPECT_THAT(listed.Out, HasSubstr("1 series"));

@@ -45,9 +45,9 @@ TEST_F(HistoryCommand, ImportsAFileOnceAndExportsEveryFieldOfItBack) {
   const std::string b = Write("b.json", results[1]);
   Output imported = Run({"import", a, b});
   ASSERT_EQ(imported.Status, 0) << imported.Err;
-  EXPECT_THAT(imported.Out, HasSubstr(a + ": stored as series 1"));
+  EXPECT_EQ(imported.Out, "imported 2 series from 2 files\n");
   Output again = Run({"import", a});
-  EXPECT_THAT(again.Out, HasSubstr(a + ": stored already as series 1"));
+  EXPECT_EQ(again.Out, "imported 0 series (1 stored already) from 1 file\n");
 
   const Output exported = Run({"export", "--json"});
   ASSERT_EQ(exported.Status, 0) << exported.Err;
@@ -81,8 +81,8 @@ TEST_F(HistoryCommand, AResultThatNamesItselfKeepsItsIdAndLabel) {
   EXPECT_EQ(listed.at("label"), "mesa 24");
   // Its id is the series: the same id again is not stored twice.
   series.WarmupRuns = 9;
-  EXPECT_THAT(Run({"import", Write("again.json", HistoryTest::ResultOf(series))}).Out,
-              HasSubstr("stored already as series 1"));
+  EXPECT_EQ(Run({"import", Write("again.json", HistoryTest::ResultOf(series))}).Out,
+            "imported 0 series (1 stored already) from 1 file\n");
 }
 
 TEST_F(HistoryCommand, ShowPrintsASeriesAsTheRunnerReportedIt) {
@@ -175,5 +175,5 @@ TEST_F(HistoryCommand, ImportsWhatTheRunnerPrintedAsTheResultItStored) {
   const json exported = json::parse(Run({"export", "--json"}).Out).at("series").at(0);
   EXPECT_EQ(exported.at("uuid"), series.Id);
   EXPECT_EQ(exported.at("result"), result);
-  EXPECT_THAT(Run({"import", file}).Out, HasSubstr("stored already as series 1"));
+  EXPECT_EQ(Run({"import", file}).Out, "imported 0 series (1 stored already) from 1 file\n");
 }

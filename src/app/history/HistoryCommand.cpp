@@ -1,5 +1,7 @@
 #include "app/history/HistoryCommand.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "app/history/FleetViews.h"
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
+#include "app/history/HistoryExport.h"
 #include "app/history/HistoryImport.h"
 #include "app/history/HistoryOptions.h"
 #include "app/history/HistoryPush.h"
@@ -77,17 +80,6 @@ int Show(TStore& store, const TOptions& options, std::ostream& out, const TTextR
   return App::kExitDone;
 }
 
-int Export(TStore& store, const TOptions& options, std::ostream& out) {
-  if (options.Csv) {
-    PrintCsvHeader(out);
-    store.ForEach(
-        [&](const TStoredSeries& series) { PrintCsvRuns(out, series, store.Result(series.Id)); });
-  } else {
-    ExportJson(store, out);
-  }
-  return App::kExitDone;
-}
-
 // What a subcommand's handler works on.
 struct TContext {
   TOptions& Options;
@@ -96,6 +88,7 @@ struct TContext {
   std::ostream& Report;     // where its report goes
   std::ostream& Err;
   const TTextReport& TextReport;
+  std::ostream* Progress;  // Err when it is a terminal, else null (ProgressLine.h)
 };
 
 // How a subcommand gets at the store.
@@ -194,12 +187,15 @@ int ReportCommand(const TContext& c) {
 }
 
 int ImportCommand(const TContext& c) {
-  return ImportFiles(*c.Store, c.Options.Files, c.Options.Label, c.Report, c.Err)
+  return ImportFiles(*c.Store, c.Options.Files, c.Options.Label, c.Report, c.Err, c.Progress)
              ? App::kExitDone
              : App::kExitFailed;
 }
 
-int ExportCommand(const TContext& c) { return Export(*c.Store, c.Options, c.Report); }
+int ExportCommand(const TContext& c) {
+  (c.Options.Csv ? ExportCsv : ExportJson)(*c.Store, c.Report, c.Progress);
+  return App::kExitDone;
+}
 
 // Migrated before anything is said: a store that cannot be migrated gets
 // its one line on standard error and nothing on standard output.
@@ -257,10 +253,10 @@ int Written(int status, std::ostream& out, std::ostream& err, const char* what) 
 }
 
 int Execute(const TSubcommand& entry, TOptions& options, const std::string& path, std::ostream& out,
-            std::ostream& err, const TTextReport& textReport) {
+            std::ostream& err, const TTextReport& textReport, std::ostream* progress) {
   if (entry.Store == TStoreUse::Own) {
-    return Written(entry.Handler({options, path, nullptr, out, err, textReport}), out, err,
-                   "the report");
+    return Written(entry.Handler({options, path, nullptr, out, err, textReport, progress}), out,
+                   err, "the report");
   }
   std::ostringstream buffer;
   std::ostream& report = entry.Streams ? out : buffer;
@@ -270,7 +266,7 @@ int Execute(const TSubcommand& entry, TOptions& options, const std::string& path
     if (entry.Store != TStoreUse::Path) {
       store = OpenStore(path, entry.Store == TStoreUse::Append ? TAccess::Append : TAccess::Read);
     }
-    status = entry.Handler({options, path, store.get(), report, err, textReport});
+    status = entry.Handler({options, path, store.get(), report, err, textReport, progress});
   } catch (const EStoreError& error) {
     out << buffer.str();
     err << "kolmira-bench history: " << App::Printable(StoreName(path)) << ": "
@@ -289,7 +285,7 @@ bool IsCommand(int argc, const char* const* argv) {
 }
 
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-        const TTextReport& textReport) {
+        const TTextReport& textReport, bool errIsTerminal) {
   TOptions options;
   CLI::App cli("Lists the series of the history store, newest first.", "kolmira-bench history");
   cli.footer(Footer());
@@ -329,11 +325,12 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            "history (give --history PATH)\n";
     return App::kExitFailed;
   }
-  return Execute(chosen != nullptr ? *chosen : kList, options, path, out, err, textReport);
+  return Execute(chosen != nullptr ? *chosen : kList, options, path, out, err, textReport,
+                 errIsTerminal ? &err : nullptr);
 }
 
 int Main(int argc, const char* const* argv, const TTextReport& textReport) {
-  return Run(argc, argv, std::cout, std::cerr, textReport);
+  return Run(argc, argv, std::cout, std::cerr, textReport, isatty(STDERR_FILENO) != 0);
 }
 
 }  // namespace History

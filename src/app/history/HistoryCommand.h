@@ -21,9 +21,10 @@ using TTextReport = std::function<void(std::ostream&, const nlohmann::json&)>;
 // Whether the runner's command line asks for this command ("history" first).
 bool IsCommand(int argc, const char* const* argv);
 
-// argv[0] is "history"; output goes to `out`, errors to `err`.
+// argv[0] is "history"; output goes to `out`, errors to `err`, and, when
+// `errIsTerminal`, the progress of an import or an export.
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-        const TTextReport& textReport);
+        const TTextReport& textReport, bool errIsTerminal = false);
 
 // Run on the standard streams.
 int Main(int argc, const char* const* argv, const TTextReport& textReport);

@@ -22,13 +22,16 @@ class TDescriptor {
 [[noreturn]] void FailWithErrno() { throw TFileError(std::strerror(errno)); }
 
 [[noreturn]] void FailTooLarge(std::size_t limit) {
-  constexpr std::size_t kMiB = std::size_t(1) << 20;
-  const std::string size =
-      limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " bytes";
-  throw TFileError("it is larger than " + size + ", the most accepted");
+  throw TFileError("it is larger than " + SizeText(limit) + ", the most accepted");
 }
 
 }  // namespace
+
+std::string SizeText(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t(1) << 20;
+  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
+                           : std::to_string(bytes) + " bytes";
+}
 
 std::string ReadBoundedFile(const std::string& path, std::size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);

@@ -16,4 +16,8 @@ namespace App {
 // its end.
 std::string ReadBoundedFile(const std::string& path, std::size_t limit);
 
+// A bound as the messages give it: "256 MiB", or "1000 bytes" for one that
+// is no whole number of MiB.
+std::string SizeText(std::size_t bytes);
+
 }  // namespace App

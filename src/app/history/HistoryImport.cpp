@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/compare/ResultFile.h"
+#include "app/history/FilteredSeries.h"
 #include "app/history/HistoryViews.h"
 #include "app/io/InputFile.h"
 #include "app/io/Printable.h"
@@ -129,11 +130,11 @@ bool ImportFiles(TStore& store, const std::vector<std::string>& files,
   return allRead;
 }
 
-void ExportJson(TStore& store, std::ostream& out) {
+void ExportJson(TStore& store, std::ostream& out, const TFilter& filter) {
   out << "{\n  \"history_export\": " << kExportVersion
       << ",\n  \"program\": \"kolmira-bench\",\n  \"series\": [";
   bool first = true;
-  store.ForEach([&](const TStoredSeries& series) {
+  ForEachPassing(store, filter, [&](const TStoredSeries& series) {
     json entry = SeriesJson(series);
     entry["result"] = store.Result(series.Id);
     out << (first ? "\n    " : ",\n    ")

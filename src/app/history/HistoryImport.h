@@ -19,7 +19,8 @@ namespace History {
 bool ImportFiles(TStore& store, const std::vector<std::string>& files,
                  const std::optional<std::string>& label, std::ostream& out, std::ostream& err);
 
-// The export's first lines, one line per series, and its end.
-void ExportJson(TStore& store, std::ostream& out);
+// The export's first lines, one line per series that passes `filter`,
+// and its end.
+void ExportJson(TStore& store, std::ostream& out, const TFilter& filter = {});
 
 }  // namespace History

@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "HistoryFixture.h"
 #include "app/history/HistoryCommand.h"
@@ -19,6 +22,7 @@ using HistoryTest::FullReport;
 using HistoryTest::FullResult;
 using HistoryTest::Output;
 using nlohmann::json;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 class HistoryCommand : public ::testing::Test {
@@ -155,6 +159,167 @@ TEST_F(HistoryCommand, EachFaultEndsWithOneLineNamingIt) {
   }
   // The good file after the bad one was imported all the same.
   EXPECT_EQ(json::parse(Run({"--json"}).Out).at("series").size(), 1U);
+}
+
+// A store of two machine keys, two series each: machine "A" on the 1st and
+// 3rd of December (labels "old" and "new"), "B" on the 2nd and 4th.
+class HistoryFilters : public HistoryCommand {
+ protected:
+  void SetUp() override {
+    for (const auto& [day, cpu, label] :
+         {std::tuple{1, "A", "old"}, {2, "B", "old"}, {3, "A", "new"}, {4, "B", "new"}}) {
+      const std::string time = "2026-12-0" + std::to_string(day) + "T12:00:00Z";
+      const json result = HistoryTest::ResultOf(HistoryTest::NoisyReport(time, 40000, 1, 3, cpu));
+      const Output imported =
+          Run({"import", "--label", label, Write(std::to_string(day) + ".json", result)});
+      ASSERT_EQ(imported.Status, 0) << imported.Err;
+    }
+    const json list = json::parse(Run({"--json"}).Out);
+    for (const json& series : list.at("series"))
+      Keys[series.at("id").get<int>()] = series.at("machine_key").get<std::string>();
+    ASSERT_NE(Keys[1], Keys[2]);
+  }
+
+  // The ids of the series in an export (--json) of these arguments.
+  std::set<int> Exported(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "export");
+    const Output exported = Run(arguments);
+    EXPECT_EQ(exported.Status, 0) << exported.Err;
+    std::set<int> ids;
+    const json document = json::parse(exported.Out);
+    for (const json& series : document.at("series")) ids.insert(series.at("id").get<int>());
+    return ids;
+  }
+
+  std::map<int, std::string> Keys;  // by id
+};
+
+TEST_F(HistoryFilters, NarrowWhatExportReportAndPushWorkThrough) {
+  EXPECT_EQ(Exported({}), (std::set<int>{1, 2, 3, 4}));
+  EXPECT_EQ(Exported({"--key", Keys[1]}), (std::set<int>{1, 3}));
+  // Before the subcommand, as after it.
+  EXPECT_EQ(Exported({"--machine", Keys[2], "--label", "new"}), (std::set<int>{4}));
+  EXPECT_EQ(Exported({"--since", "2026-12-02", "--until", "2026-12-03"}), (std::set<int>{2, 3}));
+  EXPECT_EQ(Exported({"--limit", "1"}), (std::set<int>{4}));
+
+  const Output csv = Run({"export", "--csv", "--label", "old"});
+  ASSERT_EQ(csv.Status, 0) << csv.Err;
+  EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'), 1 + 2 * 3) << csv.Out;
+  EXPECT_THAT(csv.Out, ::testing::Not(HasSubstr(",new,")));
+
+  const std::string page = Dir.File("page.html");
+  const Output report = Run({"--key", Keys[2], "report", "--html", page});
+  ASSERT_EQ(report.Status, 0) << report.Err;
+  std::ifstream in(page);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(html, HasSubstr(Keys[2]));
+  EXPECT_THAT(html, ::testing::Not(HasSubstr(Keys[1])));
+
+  const std::string server = Dir.File("server.db");
+  const Output pushed = Run({"push", "--to", server, "--until", "2026-12-01T12:00:00Z"});
+  ASSERT_EQ(pushed.Status, 0) << pushed.Err;
+  const json sent = json::parse(HistoryTest::RunHistory({"--json"}, server).Out).at("series");
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].at("time_utc"), "2026-12-01T12:00:00Z");
+}
+
+// compare's --key and times narrow a label to the newest series of that
+// label among those that pass.
+TEST_F(HistoryFilters, NarrowALabelThatCompareSelects) {
+  const auto compared = [&](const std::vector<std::string>& more) {
+    std::vector<std::string> arguments{"compare", "old", "new", "--json"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const Output output = Run(arguments);
+    EXPECT_EQ(output.Status, 0) << output.Err;
+    return output.Out;
+  };
+  EXPECT_THAT(compared({}), AllOf(HasSubstr("#2 "), HasSubstr("#4 ")));
+  EXPECT_THAT(compared({"--key", Keys[1]}), AllOf(HasSubstr("#1 "), HasSubstr("#3 ")));
+  EXPECT_THAT(compared({"--until", "2026-12-03"}), AllOf(HasSubstr("#2 "), HasSubstr("#3 ")));
+  const Output none = Run({"compare", "old", "new", "--since", "2026-12-05"});
+  EXPECT_EQ(none.Status, 1);
+  EXPECT_THAT(none.Err, HasSubstr("has no series \"old\""));
+}
+
+TEST_F(HistoryFilters, ThatDoNotApplyAreRefusedWithOneLine) {
+  const std::string file = Write("more.json", FullResult());
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"show", "1", "--since", "2026-12-01"},
+           {"--key", Keys[1], "check"},
+           {"check", "--label", "old"},
+           {"compare", "1", "2", "--label", "old"},
+           {"compare", "old", "new", "--limit", "1"},
+           {"--label", "old", "import", file},
+           {"import", file, "--until", "2026-12-01"},
+           {"migrate", "--key", Keys[1]},
+           {"report", "--html", Dir.File("page.html"), "--limit", "2"},
+           {"report", "--html", Dir.File("page.html"), "--by-machine"},
+           {"export", "--by-machine"},
+           {"export", "--label", "old", "--label", "new"},
+           {"push", "--to", Dir.File("server.db"), "--limit", "1"},
+           {"push", "--to", Dir.File("server.db"), "--by-machine"},
+           {"--", "1"},
+           {"show", "1", "--", "2"},
+       }) {
+    const Output output = Run(arguments);
+    std::string shown;
+    for (const std::string& argument : arguments) shown += argument + " ";
+    EXPECT_EQ(output.Status, 2) << shown << output.Err;
+    EXPECT_THAT(output.Err,
+                ::testing::MatchesRegex("kolmira-bench history: [^\n]*((does|do) not apply|"
+                                        "only in history compare)[^\n]*\n"))
+        << shown;
+    EXPECT_EQ(output.Out, "") << shown;
+  }
+  // Nothing was stored, pushed or written by a refused command.
+  EXPECT_EQ(json::parse(Run({"--json"}).Out).at("series").size(), 4U);
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("server.db")));
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("page.html")));
+  EXPECT_EQ(Run({"show", "1", "--since", "2026-12-01"}).Err,
+            "kolmira-bench history: --since does not apply to history show (try --help)\n");
+  // Each command's help lists only the filters it takes.
+  const std::string exportHelp = Run({"export", "--help"}).Out;
+  EXPECT_THAT(exportHelp, AllOf(HasSubstr("--key"), HasSubstr("--limit")));
+  EXPECT_THAT(exportHelp, ::testing::Not(HasSubstr("--by-machine")));
+  EXPECT_THAT(Run({"show", "--help"}).Out, ::testing::Not(HasSubstr("--since")));
+}
+
+// --since and --until take a day or a time of the calendar and the clock.
+TEST_F(HistoryFilters, TimesAreOfTheCalendarAndTheClock) {
+  struct Case {
+    const char* Time;
+    const char* Fault;  // null: taken
+  };
+  for (const auto& [time, fault] : std::vector<Case>{
+           {"2026-12-18", nullptr},
+           {"2026-12-18T17:40:00Z", nullptr},
+           {"2027-01-01T23:59:59Z", nullptr},
+           {"2028-02-29", nullptr},
+           {"2000-02-29T00:00:00Z", nullptr},
+           {"2027-13-01", "there is no month 13"},
+           {"2027-00-10", "there is no month 0"},
+           {"2027-01-00", "2027-01 has no day 0 (it has 31)"},
+           {"2027-02-30", "2027-02 has no day 30 (it has 28)"},
+           {"2027-02-29", "2027-02 has no day 29 (it has 28)"},
+           {"1900-02-29", "1900-02 has no day 29 (it has 28)"},
+           {"2027-04-31T00:00:00Z", "2027-04 has no day 31 (it has 30)"},
+           {"2027-01-01T25:00:00Z", "there is no hour 25"},
+           {"2027-01-01T24:00:00Z", "there is no hour 24"},
+           {"2027-01-01T12:60:00Z", "there is no minute 60"},
+           {"2027-01-01T12:00:61Z", "there is no second 61"},
+           {"2027-01-01T12:00:60Z", "there is no second 60"},
+       }) {
+    for (const char* option : {"--since", "--until"}) {
+      const Output output = Run({option, time});
+      if (fault == nullptr) {
+        EXPECT_EQ(output.Status, 0) << option << " " << time << ": " << output.Err;
+        continue;
+      }
+      EXPECT_EQ(output.Status, 2) << option << " " << time;
+      EXPECT_EQ(output.Err, "kolmira-bench history: " + std::string(option) + ": \"" + time +
+                                "\" is not a time: " + fault + " (try --help)\n");
+    }
+  }
 }
 
 }  // namespace

@@ -91,6 +91,90 @@ TEST_F(HistoryCompare, TwoStoredSeriesCompareAsTheirFilesDo) {
   }
 }
 
+// What `history compare` printed with each stored series' name ("#3
+// 1a2b3c4d [label]", ids from 1) where compare names its file, files[id - 1].
+std::string Named(std::string text, const std::vector<std::string>& files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    text = std::regex_replace(text, std::regex("#" + std::to_string(i + 1) + " [0-9a-f]{8}"),
+                              files[i]);
+  }
+  return text;
+}
+
+// `history compare A B C -- D E F` judges the stored series as `compare`
+// judges their files: the two sides between series, each by its median.
+TEST_F(HistoryCompare, SeveralSeriesASideCompareAsTheirFilesDo) {
+  struct Case {
+    double NewUs;
+    int Status;
+    const char* Verdict;
+  };
+  for (const auto& [newUs, status, verdict] :
+       {Case{44000, 5, "slower"}, Case{40000, 0, "no significant difference"}}) {
+    Store = Dir.File("history-" + std::to_string(int(newUs)) + ".db");
+    std::vector<json> results;
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+      results.push_back(Series(i, i < 3 ? 40000 : newUs, std::uint32_t(i + 1), 10));
+      files.push_back(
+          Write(std::to_string(int(newUs)) + "-" + std::to_string(i) + ".json", results.back()));
+    }
+    Import(results);
+    for (const std::vector<std::string>& format : {std::vector<std::string>{}, {"--json"}}) {
+      std::vector<std::string> fromFiles = format;
+      fromFiles.insert(fromFiles.end(),
+                       {files[0], files[1], files[2], "--", files[3], files[4], files[5]});
+      std::vector<std::string> fromStore{"compare"};
+      fromStore.insert(fromStore.end(), format.begin(), format.end());
+      fromStore.insert(fromStore.end(), {"1", "2", "3", "--", "4", "5", "6"});
+      const Output files3 = Run(fromFiles, "compare");
+      const Output stored = Run(fromStore);
+      EXPECT_EQ(files3.Status, status) << files3.Err;
+      EXPECT_EQ(stored.Status, status) << stored.Err;
+      EXPECT_EQ(Named(stored.Out, files), files3.Out);
+      EXPECT_THAT(stored.Out, HasSubstr(verdict));
+      if (format.empty()) {
+        EXPECT_THAT(stored.Out, HasSubstr("by their series"));
+      }
+    }
+  }
+  // After the "--" only the new side's series.
+  const Output late = Run({"compare", "1", "--", "2", "--json"});
+  EXPECT_EQ(late.Status, 2);
+  EXPECT_EQ(late.Err,
+            "kolmira-bench history: \"--json\" after --: only the new side's series go there (try "
+            "--help)\n");
+  EXPECT_EQ(Run({"compare", "1", "2", "--"}).Status, 2);
+}
+
+// Between series a series of one run is one series' median like any
+// other's; where the runs of two series are compared, it stays refused.
+TEST_F(HistoryCompare, AOneRunSeriesIsOneValueBetweenSeries) {
+  const std::vector<json> results{Series(1, 40000, 1, 10), Series(2, 40000, 2, 1),
+                                  Series(3, 44000, 3, 10), Series(4, 44000, 4, 1)};
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    files.push_back(Write(std::to_string(i) + ".json", results[i]));
+  Import(results);
+  const Output fromFiles = Run({files[0], files[1], "--", files[2], files[3]}, "compare");
+  const Output stored = Run({"compare", "1", "2", "--", "3", "4"});
+  EXPECT_EQ(fromFiles.Status, 5) << fromFiles.Err;
+  EXPECT_EQ(stored.Status, 5) << stored.Err;
+  EXPECT_EQ(Named(stored.Out, files), fromFiles.Out);
+  for (const std::vector<std::string>& runsCompared :
+       {std::vector<std::string>{"compare", "1", "4"}, {"compare", "1", "--", "4"}}) {
+    const Output refused = Run(runsCompared);
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_THAT(refused.Err, ::testing::MatchesRegex("kolmira-bench history: [^\n]*: has series 4, "
+                                                     "which cannot be compared: #4 [0-9a-f]{8}: "
+                                                     "has 1 run; comparing needs at least 2\n"));
+  }
+  const Output oneASide = Run({files[0], "--", files[3]}, "compare");
+  EXPECT_EQ(oneASide.Status, 1);
+  EXPECT_EQ(oneASide.Err,
+            "kolmira-bench compare: " + files[3] + ": has 1 run; comparing needs at least 2\n");
+}
+
 // A stored run's text is written without a JSON tree (show, export, and
 // the rare run compare reads through its text): it must be the run JoinRun
 // gives, whatever fields the run has.

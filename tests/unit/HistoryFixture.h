@@ -147,14 +147,12 @@ struct Output {
   std::string Err;
 };
 
-// `kolmira-bench history ARGUMENTS... [--history STORE]` (no --history
-// when `store` is empty), a series shown as the runner's text report.
+// `kolmira-bench history [--history STORE] ARGUMENTS...` (no --history
+// when `store` is empty; before the arguments, which may end in the new
+// side of a compare), a series shown as the runner's text report.
 inline Output RunHistory(std::vector<std::string> arguments, const std::string& store) {
+  if (!store.empty()) arguments.insert(arguments.begin(), {"--history", store});
   arguments.insert(arguments.begin(), "history");
-  if (!store.empty()) {
-    arguments.push_back("--history");
-    arguments.push_back(store);
-  }
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::ostringstream out;

@@ -106,17 +106,25 @@ TEST_F(HistoryPush, SendsWhatTheOtherStoreLacksOnceWithEveryField) {
   EXPECT_EQ(Exported(Server), Exported(Local));
 }
 
-// The list's options mean nothing to a push, as to every other
-// subcommand: they are not taken for the list's, whose checks would
-// refuse --limit with --by-machine, and the push sends every series.
-TEST_F(HistoryPush, TakesTheListsOptionsAsEverySubcommandDoes) {
+// The list's filters pick what a push sends; its views are refused.
+TEST_F(HistoryPush, SendsTheSeriesThatPassTheFilters) {
   Measure("2026-12-18T10:00:00Z");
   Measure("2026-12-18T11:00:00Z");
-  const Output pushed = Push({"--by-machine", "--limit", "3"});
+  for (const char* view : {"--by-machine", "--limit"}) {
+    std::vector<std::string> arguments{view};
+    if (std::string_view(view) == "--limit") arguments.emplace_back("1");
+    const Output refused = Push(arguments);
+    EXPECT_EQ(refused.Status, 2) << view;
+    EXPECT_EQ(refused.Err, "kolmira-bench history: " + std::string(view) +
+                               " does not apply to history push (try --help)\n");
+  }
+  const Output pushed = Push({"--since", "2026-12-18T10:30:00Z"});
   ASSERT_EQ(pushed.Status, 0) << pushed.Err;
-  EXPECT_EQ(pushed.Err, "");
-  EXPECT_THAT(pushed.Out, StartsWith("push to " + Server + ": 2 series sent, 0 there already"));
-  EXPECT_EQ(Exported(Server), Exported(Local));
+  EXPECT_THAT(pushed.Out,
+              StartsWith("push to " + Server + ": 1 series sent, 0 there already (of 1"));
+  const json sent = Exported(Server);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].at("time_utc"), "2026-12-18T11:00:00Z");
 }
 
 // The other store holds the same result under a UUID of its own (both

@@ -132,17 +132,12 @@ std::optional<int> Parse(int argc, const char* const* argv, TOptions& options, s
 std::vector<TResult> ReadResults(const TOptions& options) {
   std::vector<std::string> files = options.Files;
   files.insert(files.end(), options.NewFiles.begin(), options.NewFiles.end());
+  const TReadFor readFor = SidesReadFor(options.Files.size(), options.NewFiles.size());
   // The files side by side: parsing is most of the command's time.
   std::vector<TResult> results =
-      InParallel(files.size(), [&](std::size_t i) { return ReadResult(files[i]); });
+      InParallel(files.size(), [&](std::size_t i) { return ReadResult(files[i], readFor); });
   if (options.NewFiles.empty()) return results;
-  const auto middle = results.begin() + static_cast<std::ptrdiff_t>(options.Files.size());
-  std::vector<TResult> sides;
-  sides.push_back(
-      PoolSeries({std::make_move_iterator(results.begin()), std::make_move_iterator(middle)}));
-  sides.push_back(
-      PoolSeries({std::make_move_iterator(middle), std::make_move_iterator(results.end())}));
-  return sides;
+  return PoolSides(std::move(results), options.Files.size());
 }
 
 bool WriteSvg(const std::string& path, const TCompareReport& report, std::ostream& err) {

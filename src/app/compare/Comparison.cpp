@@ -123,8 +123,11 @@ TCompareReport CompareAll(std::vector<TResult> results, const TSettings& setting
 }
 
 bool BetweenSeries(const TResult& base, const TResult& next) {
-  return (base.SeriesCount() > 1 || next.SeriesCount() > 1) &&
-         base.SeriesCount() + next.SeriesCount() >= 3;
+  return BetweenSeries(base.SeriesCount(), next.SeriesCount());
+}
+
+bool BetweenSeries(std::size_t baseSeries, std::size_t newSeries) {
+  return (baseSeries > 1 || newSeries > 1) && baseSeries + newSeries >= 3;
 }
 
 bool TCompareReport::SlowerBeyondThreshold() const {

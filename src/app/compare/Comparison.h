@@ -72,6 +72,8 @@ struct TComparison {
 // Whether CompareResults compares these two by their series: three series
 // or more between them, more than one on a side.
 bool BetweenSeries(const TResult& base, const TResult& next);
+// The same of results holding these many series each.
+bool BetweenSeries(std::size_t baseSeries, std::size_t newSeries);
 
 // Both results come from ParseResult, so they have the same measures.
 TComparison CompareResults(const TResult& base, const TResult& next, const TSettings& settings);

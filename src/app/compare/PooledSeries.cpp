@@ -1,6 +1,9 @@
 #include "app/compare/PooledSeries.h"
 
+#include <iterator>
 #include <utility>
+
+#include "app/compare/Comparison.h"
 
 namespace Runner::Compare {
 
@@ -24,6 +27,21 @@ TResult PoolSeries(std::vector<TResult> series) {
     pooled.InvalidRuns += one.InvalidRuns;
   }
   return pooled;
+}
+
+TReadFor SidesReadFor(std::size_t baseSeries, std::size_t newSeries) {
+  return newSeries > 0 && BetweenSeries(baseSeries, newSeries) ? TReadFor::SeriesMedian
+                                                               : TReadFor::Runs;
+}
+
+std::vector<TResult> PoolSides(std::vector<TResult> series, std::size_t baseSeries) {
+  const auto middle = series.begin() + static_cast<std::ptrdiff_t>(baseSeries);
+  std::vector<TResult> sides;
+  sides.push_back(
+      PoolSeries({std::make_move_iterator(series.begin()), std::make_move_iterator(middle)}));
+  sides.push_back(
+      PoolSeries({std::make_move_iterator(middle), std::make_move_iterator(series.end())}));
+  return sides;
 }
 
 }  // namespace Runner::Compare

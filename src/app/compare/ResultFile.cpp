@@ -113,15 +113,15 @@ void ReadValidity(const json& document, TResult& result) {
 }
 
 // The runs' field, once the runs themselves have been read: a list of at
-// least two.
-void CheckRuns(const std::string& path, const TDocument& document) {
+// least as many as `readFor` takes.
+void CheckRuns(const std::string& path, const TDocument& document, TReadFor readFor) {
   const std::string field = "field " + Quoted(Key::kRuns);
   if (!document.Root.contains(Key::kRuns)) Fail(path, field + " is missing");
   if (!document.Root[Key::kRuns].is_array()) Fail(path, field + " is not a list");
   const std::size_t runs = document.RunCount;
-  if (runs < 2) {
+  if (runs < FewestRuns(readFor)) {
     Fail(path, "has " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
-                   "; comparing needs at least 2");
+                   "; comparing needs at least " + std::to_string(FewestRuns(readFor)));
   }
 }
 
@@ -200,11 +200,11 @@ void ReadSplit(const std::string& path, const json& root, TResult& result) {
 // What ParseResult and ResultOfRuns share once the runs have gone to
 // `runs`: the document's checks and fields, in the order a file's faults
 // are reported.
-void ReadRest(const std::string& path, const TDocument& document, TRunCollector& runs,
-              TResult& result) {
+void ReadRest(const std::string& path, const TDocument& document, TReadFor readFor,
+              TRunCollector& runs, TResult& result) {
   if (!document.Error.empty()) Fail(path, App::Printable(document.Error));
   result.Program = ProgramOf(path, document.Root);
-  CheckRuns(path, document);
+  CheckRuns(path, document, readFor);
   runs.Finish();
   ReadValidity(document.Root, result);
   ReadSplit(path, document.Root, result);
@@ -223,7 +223,9 @@ void ReadRest(const std::string& path, const TDocument& document, TRunCollector&
 
 }  // namespace
 
-TResult ParseResult(const std::string& path, const std::string& text) {
+std::size_t FewestRuns(TReadFor readFor) { return readFor == TReadFor::Runs ? 2 : 1; }
+
+TResult ParseResult(const std::string& path, const std::string& text, TReadFor readFor) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos)
     Fail(path, "not JSON (the file is empty)");
   TResult result;
@@ -231,12 +233,12 @@ TResult ParseResult(const std::string& path, const std::string& text) {
   TRunCollector runs(path, result);
   const TDocument document =
       ReadDocument(text, [&](std::size_t index, const TRunFields& run) { runs.Take(index, run); });
-  ReadRest(path, document, runs, result);
+  ReadRest(path, document, readFor, runs, result);
   return result;
 }
 
 TResult ResultOfRuns(const std::string& path, const std::string& documentText,
-                     const std::function<void(const TRunSink&)>& feed) {
+                     const std::function<void(const TRunSink&)>& feed, TReadFor readFor) {
   TResult result;
   result.Path = path;
   TRunCollector runs(path, result);
@@ -250,18 +252,18 @@ TResult ResultOfRuns(const std::string& path, const std::string& documentText,
     ++count;
   });
   document.RunCount = count;
-  ReadRest(path, document, runs, result);
+  ReadRest(path, document, readFor, runs, result);
   return result;
 }
 
-TResult ReadResult(const std::string& path) {
+TResult ReadResult(const std::string& path, TReadFor readFor) {
   std::string text;
   try {
     text = App::ReadBoundedFile(path, kMaxResultFileBytes);
   } catch (const App::TFileError& error) {
     Fail(path, std::string("cannot be read (") + error.what() + ")");
   }
-  return ParseResult(path, text);
+  return ParseResult(path, text, readFor);
 }
 
 }  // namespace Runner::Compare

@@ -59,13 +59,22 @@ class TResultError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a result is read for: its runs compared with another's runs, which
+// takes two at least, or its median as one of several series a side
+// (Comparison.h), which one run gives.
+enum class TReadFor { Runs, SeriesMedian };
+
+// The fewest runs a result read for `readFor` may have.
+std::size_t FewestRuns(TReadFor readFor);
+
 // Parses `text` as the result named `path`; throws TResultError when it is
-// not JSON, not a kolmira-bench result, lacks a field, has fewer than two
-// runs, or has a number out of range or of the wrong kind: times are whole
+// not JSON, not a kolmira-bench result, lacks a field, has fewer runs than
+// `readFor` takes, or has a number out of range or of the wrong kind: times are whole
 // microseconds from 0 to kMaxRunUs, a run's above 0 and at least the sum of
 // its phases; scores are whole numbers in the runner's range. The error
 // names the run and the field.
-TResult ParseResult(const std::string& path, const std::string& text);
+TResult ParseResult(const std::string& path, const std::string& text,
+                    TReadFor readFor = TReadFor::Runs);
 
 // A result whose runs are read from elsewhere than its text (the history
 // store keeps them in columns): `documentText` is the result's text without
@@ -73,10 +82,11 @@ TResult ParseResult(const std::string& path, const std::string& text);
 // would have read it from the file. Checked and read as ParseResult reads
 // the file whole, with the same errors, so the two give equal results.
 TResult ResultOfRuns(const std::string& path, const std::string& documentText,
-                     const std::function<void(const TRunSink&)>& feed);
+                     const std::function<void(const TRunSink&)>& feed,
+                     TReadFor readFor = TReadFor::Runs);
 
 // Reads the file at `path` (at most kMaxResultFileBytes) and parses it;
 // throws TResultError also when the file cannot be read or is larger.
-TResult ReadResult(const std::string& path);
+TResult ReadResult(const std::string& path, TReadFor readFor = TReadFor::Runs);
 
 }  // namespace Runner::Compare

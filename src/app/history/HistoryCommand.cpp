@@ -8,9 +8,11 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <variant>
 
 #include "app/ExitStatus.h"
 #include "app/Secrets.h"
+#include "app/history/FilteredSeries.h"
 #include "app/history/FleetViews.h"
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
@@ -99,7 +101,8 @@ enum class TStoreUse {
   Own,     // the handler opens its stores and says what went wrong itself
 };
 
-// A subcommand: its name and help, its options, how it gets the store,
+// A subcommand: its name and help, its options, which of the list's
+// options it takes (the others are refused), how it gets the store,
 // whether its report streams (an export may be larger than memory should
 // hold) or is rendered first (a store fault half-way prints no half
 // table), and what does it.
@@ -108,6 +111,7 @@ struct TSubcommand {
   const char* Usage;  // after "history " in the help's list of commands
   const char* Description;
   void (*AddOptions)(CLI::App& command, TOptions& options);
+  TListOptions Takes;
   TStoreUse Store;
   bool Streams;
   int (*Handler)(const TContext& context);
@@ -120,10 +124,13 @@ void ShowOptions(CLI::App& command, TOptions& options) {
   command.add_flag("--json", options.Json, "the result as --json printed it");
 }
 
+// With "--" (Run takes the new side's series from after it), one series
+// before it will do.
 void CompareOptions(CLI::App& command, TOptions& options) {
-  command.add_option("ID", options.Compare.Selectors, "A B [more ...]")
+  const bool sides = !options.Compare.NewSelectors.empty();
+  command.add_option("ID", options.Compare.Selectors, "A B [more ...], or A... -- B...")
       ->required()
-      ->expected(2, -1);
+      ->expected(sides ? 1 : 2, -1);
   command.add_flag("--json", options.Json, "print one JSON object instead of tables");
   command.add_option("--svg", options.Compare.Svg, "also write the runs as an SVG picture")
       ->option_text("FILE");
@@ -163,6 +170,7 @@ int ShowCommand(const TContext& c) { return Show(*c.Store, c.Options, c.Report, 
 
 int CompareCommand(const TContext& c) {
   c.Options.Compare.Json = c.Options.Json;
+  c.Options.Compare.Narrow = c.Options.Filter;
   return CompareStored(*c.Store, c.Options.Compare, c.Report, c.Err);
 }
 
@@ -183,7 +191,7 @@ int ReportCommand(const TContext& c) {
     narrow.Label.reset();
     fleet = FleetTableOf(*c.Store, c.Options.Labels, narrow, c.Options.Compare.Settings);
   }
-  return WriteReport(*c.Store, c.Options.Html, c.Err, std::move(fleet));
+  return WriteReport(*c.Store, c.Options.Html, c.Err, c.Options.Filter, std::move(fleet));
 }
 
 int ImportCommand(const TContext& c) {
@@ -193,7 +201,7 @@ int ImportCommand(const TContext& c) {
 }
 
 int ExportCommand(const TContext& c) {
-  (c.Options.Csv ? ExportCsv : ExportJson)(*c.Store, c.Report, c.Progress);
+  (c.Options.Csv ? ExportCsv : ExportJson)(*c.Store, c.Report, c.Options.Filter, c.Progress);
   return App::kExitDone;
 }
 
@@ -206,38 +214,72 @@ int MigrateCommand(const TContext& c) {
 }
 
 int PushCommand(const TContext& c) {
-  return PushStores({c.Path, c.Options.To, c.Options.Json}, c.Report, c.Err);
+  return PushStores({c.Path, c.Options.To, c.Options.Json, c.Options.Filter}, c.Report, c.Err);
 }
 
 int ListCommand(const TContext& c) { return List(*c.Store, c.Options, c.Report); }
 
+constexpr TListOptions kNoListOption{};
+
 // The subcommands, in the order the help lists them. A new one is a row
-// here: its options, its handler and how it gets the store.
+// here: its options, the list's options it takes, its handler and how it
+// gets the store. Report, export and push take the filters to pick the
+// series they work through; compare's narrow a label selector to a machine
+// and a time (TCompareCommand::Narrow); check's pick the machine (and
+// label) whose series it judges.
 constexpr TSubcommand kSubcommands[] = {
-    {"show", "show ID", "one series in full, as the runner reported it", ShowOptions,
+    {"show", "show ID", "one series in full, as the runner reported it", ShowOptions, kNoListOption,
      TStoreUse::Read, false, ShowCommand},
-    {"compare", "compare A B [...]", "compare on stored series, each against the first",
-     CompareOptions, TStoreUse::Read, false, CompareCommand},
-    {"check", "check [ID]",
+    {"compare",
+     "compare A B [...] | A... -- B...",
+     "compare on stored series, each against the first, or two sides of several series",
+     CompareOptions,
+     {.Key = true, .Since = true, .Until = true},
+     TStoreUse::Read,
+     false,
+     CompareCommand},
+    {"check",
+     "check [ID]",
      "a series (the newest this machine stored) against the level of its machine and setup",
-     CheckOptions, TStoreUse::Read, false, CheckCommand},
-    {"report", "report --html FILE",
-     "writes the history page (with two or more --label, the labels side by side)", ReportOptions,
-     TStoreUse::Read, false, ReportCommand},
+     CheckOptions,
+     {.Key = true, .Label = true},
+     TStoreUse::Read,
+     false,
+     CheckCommand},
+    {"report",
+     "report --html FILE",
+     "writes the history page (with two or more --label, the labels side by side)",
+     ReportOptions,
+     {.Key = true, .Label = true, .Labels = true, .Since = true, .Until = true},
+     TStoreUse::Read,
+     false,
+     ReportCommand},
     {"import", "import FILE.json...", "stores result files (of --json, or an export)",
-     ImportOptions, TStoreUse::Append, false, ImportCommand},
-    {"export", "export [--json|--csv]", "every series with its runs", ExportOptions,
-     TStoreUse::Read, true, ExportCommand},
+     ImportOptions, kNoListOption, TStoreUse::Append, false, ImportCommand},
+    {"export",
+     "export [--json|--csv]",
+     "every series with its runs",
+     ExportOptions,
+     {.Key = true, .Label = true, .Since = true, .Until = true, .Limit = true},
+     TStoreUse::Read,
+     true,
+     ExportCommand},
     {"migrate", "migrate", "makes the store's tables, or brings them up to this version's schema",
-     NoOptions, TStoreUse::Path, false, MigrateCommand},
-    {"push", "push --to TARGET", "sends the series that another store does not hold", PushOptions,
-     TStoreUse::Own, true, PushCommand},
+     NoOptions, kNoListOption, TStoreUse::Path, false, MigrateCommand},
+    {"push",
+     "push --to TARGET",
+     "sends the series that another store does not hold",
+     PushOptions,
+     {.Key = true, .Label = true, .Since = true, .Until = true},
+     TStoreUse::Own,
+     true,
+     PushCommand},
 };
 
 // No subcommand: the list (or the fleet's views), on the command's own
 // options.
-constexpr TSubcommand kList{nullptr,         nullptr, nullptr,    NoOptions,
-                            TStoreUse::Read, false,   ListCommand};
+constexpr TSubcommand kList{nullptr,          nullptr,         nullptr, NoOptions,
+                            kEveryListOption, TStoreUse::Read, false,   ListCommand};
 
 std::string Footer() {
   std::string commands;
@@ -278,6 +320,40 @@ int Execute(const TSubcommand& entry, TOptions& options, const std::string& path
   return Written(status, out, err, "the report");
 }
 
+// `history compare BASE... -- NEW...`: the new side's series, after the
+// first "--", go to `selectors`; CLI11 would drop the "--" and give its
+// positional both sides. Returns the arguments left for CLI11, or a usage
+// error.
+std::variant<int, std::string> SplitSides(int argc, const char* const* argv,
+                                          std::vector<std::string>& selectors) {
+  int split = 0;
+  for (int i = 1; i < argc && split == 0; ++i)
+    if (std::string_view(argv[i]) == "--") split = i;
+  if (split == 0) return argc;
+  for (int i = split + 1; i < argc; ++i) {
+    const std::string_view selector = argv[i];
+    if (selector.empty() || selector.front() == '-') {
+      return "\"" + App::Printable(selector) + "\" after --: only the new side's series go there";
+    }
+    selectors.emplace_back(selector);
+  }
+  if (selectors.empty()) return std::string("nothing after --: give the new side's series");
+  return split;
+}
+
+// The usage error of options the chosen command does not take, or of a
+// "--" given to another command than compare; empty when there is none.
+std::string Misplaced(const CLI::App& cli, const TOptions& options, const TSubcommand* chosen) {
+  const std::string name = chosen != nullptr ? "history " + std::string(chosen->Name) : "history";
+  if (!options.Compare.NewSelectors.empty() &&
+      (chosen == nullptr || chosen->Handler != CompareCommand))
+    return "-- goes only in history compare A... -- B..., not in " + name;
+  if (chosen == nullptr) return Conflict(options, true);
+  if (std::string refused = Refused(cli, options, chosen->Takes, name); !refused.empty())
+    return refused;
+  return Conflict(options, false);
+}
+
 }  // namespace
 
 bool IsCommand(int argc, const char* const* argv) {
@@ -287,21 +363,28 @@ bool IsCommand(int argc, const char* const* argv) {
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         const TTextReport& textReport, bool errIsTerminal) {
   TOptions options;
+  const auto split = SplitSides(argc, argv, options.Compare.NewSelectors);
+  if (const auto* usage = std::get_if<std::string>(&split)) {
+    err << "kolmira-bench history: " << *usage << " (try --help)\n";
+    return App::kExitBadCommandLine;
+  }
   CLI::App cli("Lists the series of the history store, newest first.", "kolmira-bench history");
   cli.footer(Footer());
   AddStoreOption(cli, options);
-  AddListOptions(cli, options);
+  cli.add_flag("--json", options.Json, "print one JSON object instead of the table");
+  AddListOptions(cli, options, kEveryListOption);
   AddGateOptions(cli, options.Compare.Settings);
   CLI::App* commands[std::size(kSubcommands)];
   for (std::size_t i = 0; i < std::size(kSubcommands); ++i) {
     commands[i] = cli.add_subcommand(kSubcommands[i].Name, kSubcommands[i].Description);
     kSubcommands[i].AddOptions(*commands[i], options);
+    AddListOptions(*commands[i], options, kSubcommands[i].Takes);
     commands[i]->fallthrough();
   }
   cli.require_subcommand(0, 1);
   const TSubcommand* chosen = nullptr;
   try {
-    cli.parse(argc, argv);
+    cli.parse(std::get<int>(split), argv);
   } catch (const CLI::CallForHelp&) {
     CLI::App* asked = &cli;
     for (CLI::App* command : commands)
@@ -314,8 +397,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   }
   for (std::size_t i = 0; i < std::size(kSubcommands); ++i)
     if (commands[i]->parsed()) chosen = &kSubcommands[i];
-  if (const std::string conflict = Conflict(options, chosen == nullptr); !conflict.empty()) {
-    err << "kolmira-bench history: " << conflict << " (try --help)\n";
+  if (const std::string misplaced = Misplaced(cli, options, chosen); !misplaced.empty()) {
+    err << "kolmira-bench history: " << misplaced << " (try --help)\n";
     return App::kExitBadCommandLine;
   }
   if (options.Labels.size() == 1) options.Filter.Label = options.Labels.front();

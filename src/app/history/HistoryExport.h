@@ -13,8 +13,9 @@ namespace History {
 // The export's "history_export": the newest format `history import` reads.
 inline constexpr int kExportVersion = 1;
 
-// `progress`: standard error when it is a terminal, else null (ProgressLine.h).
-void ExportJson(TStore& store, std::ostream& out, std::ostream* progress);
-void ExportCsv(TStore& store, std::ostream& out, std::ostream* progress);
+// The series that pass `filter` (FilteredSeries.h). `progress`: standard
+// error when it is a terminal, else null (ProgressLine.h).
+void ExportJson(TStore& store, std::ostream& out, const TFilter& filter, std::ostream* progress);
+void ExportCsv(TStore& store, std::ostream& out, const TFilter& filter, std::ostream* progress);
 
 }  // namespace History

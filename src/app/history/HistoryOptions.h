@@ -32,9 +32,32 @@ struct TOptions {
 // --history PATH|URI.
 void AddStoreOption(CLI::App& command, TOptions& options);
 
-// The list's views and filters: --json, --key, --label, --by-machine,
-// --since, --until, --limit.
-void AddListOptions(CLI::App& command, TOptions& options);
+// Which of the list's filters and views a command takes; the others it
+// refuses (Refused).
+struct TListOptions {
+  bool Key = false;     // --key, --machine
+  bool Label = false;   // one --label
+  bool Labels = false;  // two or more --label: the labels side by side
+  bool Since = false;
+  bool Until = false;
+  bool Limit = false;
+  bool ByMachine = false;
+};
+
+// What the list itself takes: every one.
+inline constexpr TListOptions kEveryListOption{true, true, true, true, true, true, true};
+
+// The list's filters and views that `takes` names: --key, --label,
+// --by-machine, --since, --until, --limit. Given on the history command,
+// each falls through to a subcommand; given on a subcommand, each is its
+// own, listed in its help.
+void AddListOptions(CLI::App& command, TOptions& options, const TListOptions& takes);
+
+// The usage error when `top` (the history command, where the list's
+// options are) was given one that `command` does not take: "--since does
+// not apply to history show"; empty when none was.
+std::string Refused(const CLI::App& top, const TOptions& options, const TListOptions& takes,
+                    const std::string& command);
 
 // compare's gate options, for `history compare` and `history check`.
 void AddGateOptions(CLI::App& command, Runner::Compare::TSettings& settings);

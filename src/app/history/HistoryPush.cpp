@@ -7,6 +7,7 @@
 
 #include "app/ExitStatus.h"
 #include "app/Secrets.h"
+#include "app/history/FilteredSeries.h"
 #include "app/history/HistoryViews.h"
 #include "app/history/store/OpenStore.h"
 #include "app/io/Printable.h"
@@ -33,12 +34,13 @@ std::set<std::string> Held(TStore& to, const std::vector<TStoredSeries>& series)
 }
 
 std::vector<TStoredSeries> Candidates(TStore& from,
-                                      const std::optional<std::vector<std::string>>& only) {
+                                      const std::optional<std::vector<std::string>>& only,
+                                      const TFilter& filter) {
   std::vector<TStoredSeries> series;
   if (only) {
     for (const std::string& uuid : *only) series.push_back(from.Find(uuid));
   } else {
-    from.ForEach([&series](const TStoredSeries& each) { series.push_back(each); });
+    ForEachPassing(from, filter, [&series](const TStoredSeries& each) { series.push_back(each); });
   }
   return series;
 }
@@ -49,11 +51,12 @@ std::string Runs(std::int64_t runs) {
 
 }  // namespace
 
-TPushOutcome Push(TStore& from, TStore& to, const std::optional<std::vector<std::string>>& only) {
+TPushOutcome Push(TStore& from, TStore& to, const std::optional<std::vector<std::string>>& only,
+                  const TFilter& filter) {
   TPushOutcome outcome;
   const TStore* reading = &from;
   try {
-    const std::vector<TStoredSeries> series = Candidates(from, only);
+    const std::vector<TStoredSeries> series = Candidates(from, only, filter);
     outcome.Series = series.size();
     reading = &to;
     const std::set<std::string> held = Held(to, series);
@@ -135,7 +138,7 @@ int PushStores(const TPushCommand& command, std::ostream& out, std::ostream& err
         << Redacted(error.what()) << waiting << '\n';
     return App::kExitFailed;
   }
-  const TPushOutcome outcome = Push(*from, *to);
+  const TPushOutcome outcome = Push(*from, *to, std::nullopt, command.Filter);
   if (command.Json) {
     PrintPushJson(out, *from, *to, outcome);
   } else {

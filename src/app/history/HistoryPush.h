@@ -39,10 +39,12 @@ struct TPushOutcome {
 // Sends each series of `from` whose UUID `to` does not hold, oldest first,
 // each in one transaction of `to`, with its UUID, label, command line,
 // times and every field of its result. `only`: the UUIDs to send, when not
-// every series. A store fault stops the push where it is: what was sent
-// stays sent, and the outcome names the fault.
+// every series; else `filter`: only the series of `from` that pass it
+// (the list's filters). A store fault stops the push where it is: what was
+// sent stays sent, and the outcome names the fault.
 TPushOutcome Push(TStore& from, TStore& to,
-                  const std::optional<std::vector<std::string>>& only = std::nullopt);
+                  const std::optional<std::vector<std::string>>& only = std::nullopt,
+                  const TFilter& filter = {});
 
 // The outcome for people: a line of counts, then a line per series sent.
 void PrintPushText(std::ostream& out, const TStore& from, const TStore& to,
@@ -55,6 +57,7 @@ struct TPushCommand {
   std::string From;  // the local store's target
   std::string To;
   bool Json = false;
+  TFilter Filter;  // the series sent, when not every one
 };
 
 // The command: 0 when every series is there, 1 after one line on `err`

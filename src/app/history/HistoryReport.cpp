@@ -10,6 +10,7 @@
 
 #include "app/ExitStatus.h"
 #include "app/compare/Parallel.h"
+#include "app/history/FilteredSeries.h"
 #include "app/history/page/HistoryPage.h"
 #include "app/history/store/MachineKey.h"
 #include "app/io/OutputFile.h"
@@ -191,22 +192,22 @@ std::string NowUtc() {
 
 }  // namespace
 
-TPageInput PageInputOf(TStore& store, const std::string& generated) {
+TPageInput PageInputOf(TStore& store, const std::string& generated, const TFilter& filter) {
   TPageInput input;
   input.Generated = generated;
   for (std::size_t p = 0; p < Model::kPhaseCount; ++p)
     input.PhaseNames.emplace_back(Unit1::kRunPhases[p].Name);
   std::vector<TStoredSeries> all;
-  store.ForEach([&](const TStoredSeries& series) { all.push_back(series); });
+  ForEachPassing(store, filter, [&](const TStoredSeries& series) { all.push_back(series); });
   std::vector<TSeriesRead> read = ReadAll(store, all);
   TPageBuilder builder(input);
   for (std::size_t i = 0; i < all.size(); ++i) builder.Add(all[i], std::move(read[i]));
   return input;
 }
 
-int WriteReport(TStore& store, const std::string& path, std::ostream& err,
+int WriteReport(TStore& store, const std::string& path, std::ostream& err, const TFilter& filter,
                 std::optional<TFleetTable> fleet) {
-  TPageInput input = PageInputOf(store, NowUtc());
+  TPageInput input = PageInputOf(store, NowUtc(), filter);
   input.Fleet = std::move(fleet);
   try {
     WriteHistoryPage(path, input);

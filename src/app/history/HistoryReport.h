@@ -15,12 +15,14 @@ namespace History {
 // each phase's median with the order-statistic 95 % interval of its runs,
 // and where the fields outside the key (the kernel, the program's version)
 // changed from one series to the next. `generated` is shown as given.
-TPageInput PageInputOf(TStore& store, const std::string& generated);
+// Only the series that pass `filter` (the list's filters) are drawn.
+TPageInput PageInputOf(TStore& store, const std::string& generated, const TFilter& filter = {});
 
-// Writes the page; 0 when written, 1 after one line on `err` naming the
-// file and what is wrong. Throws EStoreError for a fault of the store.
-// `fleet`: the labels side by side, drawn after the index when given.
+// Writes the page of the series that pass `filter`; 0 when written, 1
+// after one line on `err` naming the file and what is wrong. Throws
+// EStoreError for a fault of the store. `fleet`: the labels side by side,
+// drawn after the index when given.
 int WriteReport(TStore& store, const std::string& path, std::ostream& err,
-                std::optional<TFleetTable> fleet = std::nullopt);
+                const TFilter& filter = {}, std::optional<TFleetTable> fleet = std::nullopt);
 
 }  // namespace History

@@ -69,6 +69,8 @@ struct TFilter {
   std::optional<std::string> Since{};  // ISO 8601 times, compared as text
   std::optional<std::string> Until{};
   std::optional<std::int64_t> Limit{};
+
+  bool operator==(const TFilter&) const = default;  // TFilter{}: every series
 };
 
 // A machine key and how many series of it pass a filter.

@@ -241,7 +241,7 @@ const followed = links[FOLLOW];
 followed.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, view: window}));
 const target = document.querySelector(':target');
 const r = target ? target.getBoundingClientRect() : null;
-const out = {labels: boxes.length, overlaps: overlaps, links: links.length, broken: broken,
+const out = {steps: document.querySelectorAll('svg.chart g.step').length, labels: boxes.length, overlaps: overlaps, links: links.length, broken: broken,
   ticks: [...document.querySelector('svg.chart').querySelectorAll('g.time text')].map(t => t.textContent),
   title: followed.querySelector('title').textContent,
   target: target ? target.id : '', firstCell: target ? target.cells[0].textContent : '',
@@ -304,18 +304,19 @@ nlohmann::json Measure(const std::string& html, std::size_t follow,
   return nlohmann::json::parse(text);
 }
 
-// Steps 3 to 10 series apart on 150 series: one row of labels would cover
+// Steps 3 and 4 series apart (18 and 23 px) on 150 series: one row of labels would cover
 // each other; two rows and the list under the chart keep every box apart.
 // A point's link scrolls its series' row into view and makes it the
 // target; the time axis is marked in months.
 TEST_F(HistoryPageBrowser, KeepsStepLabelsApartAndLinksEachPointToItsRow) {
   std::vector<std::size_t> steps;
-  for (std::size_t at = 10, gap = 3; at < 140; at += gap, gap = gap % 8 + 3) steps.push_back(at);
+  for (std::size_t at = 10, gap = 3; at < 140; at += gap, gap = 7 - gap) steps.push_back(at);
   const History::TPageInput input = Steps(150, steps);
   const auto open = [this](const std::string& html) { return Open(html, 900); };
   const nlohmann::json measured = Measure(History::HistoryPageHtml(input), 40, open);
   ASSERT_TRUE(measured.contains("labels")) << measured.dump();
   EXPECT_GT(measured["labels"].get<int>(), 10) << measured.dump();
+  EXPECT_LT(measured["labels"], measured["steps"]) << "some listed under the chart";
   EXPECT_EQ(measured["overlaps"], 0) << measured.dump();
 
   EXPECT_EQ(measured["links"], 150) << "a link on each point of the precise score";

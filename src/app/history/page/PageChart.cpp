@@ -160,6 +160,7 @@ void AppendChanges(std::string& out, const TPageMachine& machine, const TScale& 
 void AppendSteps(std::string& out, std::string& unlabelled, const std::vector<TStep>& steps,
                  const TPageMachine& machine, const TChartSpec& chart, const TScale& scale) {
   std::vector<TLabelBox> boxes;
+  boxes.reserve(steps.size());
   for (const TStep& step : steps)
     boxes.push_back(
         {scale.Boundary(step.Index), TextWidth(PercentChange(step.ChangePercent), kFontPx)});
@@ -174,11 +175,13 @@ void AppendSteps(std::string& out, std::string& unlabelled, const std::vector<TS
              Coordinate(kTop - 6 - double(rows[i]) * kStepRowPx) + "\" text-anchor=\"middle\">" +
              change + "</text>";
     } else {
-      unlabelled += (unlabelled.empty() ? "" : ", ") + name + " " + change;
+      unlabelled += unlabelled.empty() ? "" : ", ";
+      unlabelled += name;
+      unlabelled += " " + change;
     }
     out += "<title>step at " + name + ": " + Figure(step.Before, chart.Decimals) +
-           " \xe2\x86\x92 " + Figure(step.After, chart.Decimals) + " " + chart.Unit + " (" +
-           change + ")</title></g>";
+           " \xe2\x86\x92 " + Figure(step.After, chart.Decimals);
+    out += " " + chart.Unit + " (" + change + ")</title></g>";
   }
 }
 

@@ -14,6 +14,8 @@ using std::chrono::year_month_day;
 
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kDay = 24 * kHour;
+constexpr std::int64_t kMonth = 2629746;  // a month and a year on average
+constexpr std::int64_t kYear = 31556952;
 
 // The `count` digits at `at` as a number; -1 when any is not a digit.
 int Digits(std::string_view text, std::size_t at, std::size_t count) {
@@ -33,7 +35,7 @@ std::optional<std::int64_t> ZoneOffset(std::string_view rest) {
   const int hours = Digits(rest, 1, 2);
   const int minutes = Digits(rest, 4, 2);
   if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return {};
-  const std::int64_t offset = hours * kHour + minutes * 60;
+  const std::int64_t offset = hours * kHour + std::int64_t{minutes} * 60;
   return rest[0] == '+' ? offset : -offset;
 }
 
@@ -78,7 +80,7 @@ std::optional<std::int64_t> UtcSeconds(std::string_view iso) {
                             std::chrono::day(unsigned(day))};
   if (!offset || !date.ok()) return {};
   const std::int64_t daysSinceEpoch = sys_days(date).time_since_epoch().count();
-  return daysSinceEpoch * kDay + hour * kHour + minute * 60 + second - *offset;
+  return daysSinceEpoch * kDay + hour * kHour + std::int64_t{minute} * 60 + second - *offset;
 }
 
 std::string MinuteText(std::int64_t seconds) {
@@ -93,7 +95,7 @@ std::string MinuteText(std::int64_t seconds) {
 
 TCalendarStep StepFor(std::int64_t spanSeconds, std::size_t periods) {
   using TUnit = TCalendarStep::TUnit;
-  // Each step with its length in seconds (a month and a year on average).
+  // Each step with its length in seconds.
   static constexpr std::array<std::pair<TCalendarStep, std::int64_t>, 14> kSteps{{
       {{TUnit::Hour, 1}, kHour},
       {{TUnit::Hour, 2}, 2 * kHour},
@@ -103,17 +105,17 @@ TCalendarStep StepFor(std::int64_t spanSeconds, std::size_t periods) {
       {{TUnit::Day, 1}, kDay},
       {{TUnit::Day, 2}, 2 * kDay},
       {{TUnit::Week, 1}, 7 * kDay},
-      {{TUnit::Month, 1}, 2629746},
-      {{TUnit::Month, 2}, 2 * 2629746},
-      {{TUnit::Month, 3}, 3 * 2629746},
-      {{TUnit::Month, 6}, 6 * 2629746},
-      {{TUnit::Year, 1}, 31556952},
-      {{TUnit::Year, 2}, 2 * 31556952},
+      {{TUnit::Month, 1}, kMonth},
+      {{TUnit::Month, 2}, 2 * kMonth},
+      {{TUnit::Month, 3}, 3 * kMonth},
+      {{TUnit::Month, 6}, 6 * kMonth},
+      {{TUnit::Year, 1}, kYear},
+      {{TUnit::Year, 2}, 2 * kYear},
   }};
   const auto count = std::int64_t(std::max<std::size_t>(periods, 1));
   for (const auto& [step, length] : kSteps)
     if (spanSeconds / length < count) return step;
-  const std::int64_t years = spanSeconds / 31556952 / count + 1;
+  const std::int64_t years = spanSeconds / kYear / count + 1;
   return {TUnit::Year, int(std::min<std::int64_t>(years, 10000))};
 }
 
@@ -125,7 +127,7 @@ std::int64_t PeriodOf(std::int64_t seconds, const TCalendarStep& step) {
     case TUnit::Day:
       return FloorDiv(seconds, step.Count * kDay);
     case TUnit::Week:  // 1970-01-01 was a Thursday: weeks from Monday 1969-12-29
-      return FloorDiv(FloorDiv(seconds, kDay) + 3, 7 * step.Count);
+      return FloorDiv(FloorDiv(seconds, kDay) + 3, std::int64_t{7} * step.Count);
     case TUnit::Month:
       return FloorDiv(MonthsOf(seconds), step.Count);
     case TUnit::Year:

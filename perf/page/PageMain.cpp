@@ -8,6 +8,7 @@
 // kernel update at 30 %.
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -51,7 +52,9 @@ History::TPageMachine Machine(std::size_t number, const Options& options, std::m
     History::TPageSeries s;
     char id[64];
     std::snprintf(id, sizeof id, "%08zx-4a1b-4c2d-8e3f-%012zx", number * 100000 + i, i * 7919);
-    s.Id = id;
+    // The store's ids of machine keys written in turn: interleaved.
+    s.Id = std::int64_t(i * options.machines + number + 1);
+    s.Uuid = id;
     char time[32];
     std::snprintf(time, sizeof time, "2026-%02zu-%02zuT%02zu:%02zu:00Z", 1 + i / 84 % 12,
                   1 + i / 3 % 28, 8 + i % 3 * 4, i * 7 % 60);
@@ -62,6 +65,7 @@ History::TPageMachine Machine(std::size_t number, const Options& options, std::m
     s.Runs = 10;
     const double factor = i >= step ? 1.06 : 1.0;
     s.Score = Value(random, 91700000 / (1010 * factor));
+    s.MedianScore = std::int64_t(std::lround(s.Score.Median / 10) * 10);
     for (double ms : kPhaseMs) s.Phases.push_back(Value(random, ms * factor));
     machine.Series.push_back(s);
   }

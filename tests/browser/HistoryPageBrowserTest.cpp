@@ -2,11 +2,18 @@
 // drawn (chart colours in the screenshot, the expected elements in the DOM
 // the browser built), text from outside stays text, and the browser says
 // nothing about the page. A control run shows each of these checks fails
-// on a page that breaks it.
+// on a page that breaks it. What only the browser knows (where it drew a
+// text, what a link scrolls to) a script measures that the test adds to a
+// copy of the page, whose policy it lets run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,7 +53,8 @@ History::TPageInput Fixture() {
   a.Environment = {{"cpu", "Example CPU, 8"}, {"window manager", kHostile}};
   for (std::size_t i = 0; i < 30; ++i) {
     History::TPageSeries s;
-    s.Id = "series-a-" + std::to_string(i);
+    s.Id = std::int64_t(2 * i + 1);  // the two keys' series interleaved, as a store holds them
+    s.Uuid = "series-a-" + std::to_string(i);
     s.Time = "2026-12-" + std::to_string(10 + i % 9) + "T10:00:00Z";
     s.Label = i < 10 ? "" : i < 20 ? "driver 1.0" : kHostile;
     s.Valid = i != 7 && i != 22;
@@ -63,7 +71,8 @@ History::TPageInput Fixture() {
   b.Key = "d4e5f6";
   for (std::size_t i = 0; i < 8; ++i) {
     History::TPageSeries s;
-    s.Id = "series-b-" + std::to_string(i);
+    s.Id = std::int64_t(2 * i + 2);
+    s.Uuid = "series-b-" + std::to_string(i);
     s.Time = "2026-12-0" + std::to_string(1 + i) + "T09:00:00Z";
     s.Runs = 5;
     s.Score = Value(900, i);
@@ -136,7 +145,7 @@ TEST_F(HistoryPageBrowser, DrawsEveryChartAndLogsNothing) {
   EXPECT_EQ(Occurrences(run.Dom, "<td>series-a-"), 30u);
   EXPECT_EQ(Occurrences(run.Dom, "<td>series-b-"), 8u);
   EXPECT_EQ(Occurrences(run.Dom, "<a href=\"#machine-"), 2u);
-  EXPECT_EQ(Occurrences(run.Dom, "<tr class=\"invalid\""), 2u);
+  EXPECT_EQ(Occurrences(run.Dom, "\" class=\"invalid\"><td>"), 2u);
   EXPECT_EQ(Occurrences(run.Dom, "<script"), 0u);
   EXPECT_EQ(Occurrences(run.Dom, "<img"), 0u);
   EXPECT_NE(run.Dom.find("&lt;script&gt;console.error"), std::string::npos);
@@ -210,6 +219,121 @@ TEST_F(HistoryPageBrowser, DrawsTheLabelsSideBySideAsGroupedBars) {
       CountColours(run.Screenshot, {{0x3b, 0x7d, 0xd8}, {0xf0, 0xa0, 0x30}});
   EXPECT_GT(pixels[0], 5000u) << "the first label's bars";
   EXPECT_GT(pixels[1], 5000u) << "the second label's bars";
+}
+
+// Measures the page in the browser: the step labels' boxes, the time
+// axis's texts, every point's link and, followed, the first point's link
+// of the chart `follow`; the figures as JSON in <pre id="measured">.
+constexpr const char* kMeasure = R"(<script>
+const boxes = [...document.querySelectorAll('svg.chart g.step text')].map(t => t.getBoundingClientRect());
+let overlaps = 0;
+for (let i = 0; i < boxes.length; ++i)
+  for (let j = i + 1; j < boxes.length; ++j) {
+    const a = boxes[i], b = boxes[j];
+    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) ++overlaps;
+  }
+const links = [...document.querySelectorAll('svg.chart a')];
+const broken = links.filter(a => {
+  const row = document.getElementById(a.getAttribute('href').slice(1));
+  return !row || row.tagName !== 'TR';
+}).length;
+const followed = links[FOLLOW];
+followed.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, view: window}));
+const target = document.querySelector(':target');
+const r = target ? target.getBoundingClientRect() : null;
+const out = {steps: document.querySelectorAll('svg.chart g.step').length, labels: boxes.length, overlaps: overlaps, links: links.length, broken: broken,
+  ticks: [...document.querySelector('svg.chart').querySelectorAll('g.time text')].map(t => t.textContent),
+  title: followed.querySelector('title').textContent,
+  target: target ? target.id : '', firstCell: target ? target.cells[0].textContent : '',
+  inView: r !== null && r.top > -1 && r.bottom < innerHeight + 1, scrolled: scrollY};
+const pre = document.createElement('pre');
+pre.id = 'measured';
+pre.textContent = JSON.stringify(out);
+document.body.appendChild(pre);
+</script>)";
+
+// One machine key of `count` series, a day apart from 2026-10-01, its
+// precise score a step of 30 % up or down at each series of `steps`.
+History::TPageInput Steps(std::size_t count, const std::vector<std::size_t>& steps) {
+  History::TPageInput input;
+  input.Generated = "2027-01-05T00:00:00Z";
+  input.PhaseNames = {"ellipses"};
+  History::TPageMachine machine;
+  machine.Key = "57e95000";
+  bool high = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::find(steps.begin(), steps.end(), i) != steps.end()) high = !high;
+    History::TPageSeries s;
+    s.Id = std::int64_t(3 * i + 7);
+    using namespace std::chrono;
+    const year_month_day date{sys_days{2026y / October / 1} + days{i}};
+    char time[32];
+    std::snprintf(time, sizeof time, "%04d-%02u-%02uT12:00:00Z", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()));
+    s.Time = time;
+    s.Runs = 10;
+    s.Score = Value(high ? 1300 : 1000, i);
+    s.Phases = {Value(300, i)};
+    machine.Series.push_back(s);
+  }
+  input.Machines = {machine};
+  return input;
+}
+
+nlohmann::json Measure(const std::string& html, std::size_t follow,
+                       const std::function<TBrowserRun(const std::string&)>& open) {
+  std::string page = html;
+  const std::string policy = "style-src 'unsafe-inline'";
+  page.replace(page.find(policy), policy.size(), policy + "; script-src 'unsafe-inline'");
+  std::string script = kMeasure;
+  script.replace(script.find("FOLLOW"), 6, std::to_string(follow));
+  page.replace(page.rfind("</body>"), 7, script + "</body>");
+  const TBrowserRun run = open(page);
+  EXPECT_EQ(run.Status, 0) << run.Log;
+  EXPECT_EQ(run.PageMessages, std::vector<std::string>{});
+  std::smatch found;
+  if (!std::regex_search(run.Dom, found, std::regex("<pre id=\"measured\">(.*)</pre>"))) {
+    ADD_FAILURE() << "nothing measured: " << run.Log;
+    return nlohmann::json::object();
+  }
+  std::string text = found[1];
+  for (const auto& [entity, character] :
+       {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at))
+      text.replace(at, entity.size(), character);
+  return nlohmann::json::parse(text);
+}
+
+// Steps 3 and 4 series apart (18 and 23 px) on 150 series: one row of labels would cover
+// each other; two rows and the list under the chart keep every box apart.
+// A point's link scrolls its series' row into view and makes it the
+// target; the time axis is marked in months.
+TEST_F(HistoryPageBrowser, KeepsStepLabelsApartAndLinksEachPointToItsRow) {
+  std::vector<std::size_t> steps;
+  for (std::size_t at = 10, gap = 3; at < 140; at += gap, gap = 7 - gap) steps.push_back(at);
+  const History::TPageInput input = Steps(150, steps);
+  const auto open = [this](const std::string& html) { return Open(html, 900); };
+  const nlohmann::json measured = Measure(History::HistoryPageHtml(input), 40, open);
+  ASSERT_TRUE(measured.contains("labels")) << measured.dump();
+  EXPECT_GT(measured["labels"].get<int>(), 10) << measured.dump();
+  EXPECT_LT(measured["labels"], measured["steps"]) << "some listed under the chart";
+  EXPECT_EQ(measured["overlaps"], 0) << measured.dump();
+
+  EXPECT_EQ(measured["links"], 150) << "a link on each point of the precise score";
+  EXPECT_EQ(measured["broken"], 0);
+  const History::TPageSeries& point = input.Machines[0].Series[40];
+  const std::string id = std::to_string(point.Id);
+  EXPECT_EQ(measured["title"].get<std::string>().rfind(
+                "#" + id + ", 2026-11-10 12:00, precise score ", 0),
+            0u)
+      << measured["title"];
+  EXPECT_EQ(measured["target"], "series-" + id);
+  EXPECT_EQ(measured["firstCell"], id);
+  EXPECT_EQ(measured["inView"], true) << measured.dump();
+  EXPECT_GT(measured["scrolled"].get<double>(), 500);
+
+  EXPECT_EQ(measured["ticks"],
+            (nlohmann::json{"2026-10", "2026-11", "2026-12", "2027-01", "2027-02"}));
 }
 
 // The checks above on pages that break them: each one must see it.

@@ -112,7 +112,7 @@ TEST_F(HistoryCommand, ListsTheSeriesNewestFirstInATableOrJson) {
   const auto first = table.Out.find("\n    1  2026-12-01T00:00:00Z  -");
   EXPECT_TRUE(second != std::string::npos && first != std::string::npos && second < first)
       << table.Out;
-  EXPECT_THAT(table.Out, HasSubstr("2214976 .. 2478378  no"));
+  EXPECT_THAT(table.Out, ::testing::ContainsRegex("2214976 \\.\\. 2478378 +no"));
   const json list = json::parse(Run({"--json", "--since", "2026-12-02"}).Out);
   ASSERT_EQ(list.at("series").size(), 1U);
   EXPECT_EQ(list.at("series")[0].at("id"), 2);

@@ -323,7 +323,7 @@ TEST_F(HistoryCompare, ReportOfManySeriesKeepsEachInItsPlace) {
     ASSERT_EQ(machine.Series.size(), std::size_t(kSeries / 2)) << m;
     for (std::size_t k = 0; k < machine.Series.size(); ++k) {
       const std::size_t i = 2 * k + m;
-      EXPECT_EQ(machine.Series[k].Id, uuids[i]) << i;
+      EXPECT_EQ(machine.Series[k].Uuid, uuids[i]) << i;
       // Its own phases: the level moves 10 us a series, so a part read in
       // another's place (75 series away) would be 0.75 ms off.
       EXPECT_NEAR(machine.Series[k].Phases.at(0).Median, (40000.0 + 60 * double(i)) / 6 / 1000, 0.5)

@@ -38,7 +38,7 @@ void PrintTable(std::ostream& out, const std::vector<TRow>& rows, const std::vec
 
 std::string StepState(const TMachineRow& row) {
   if (!row.Step || !row.StepSeries) return "none found";
-  return "score " + PercentChange(row.Step->ChangePercent) + " from #" +
+  return "precise score " + PercentChange(row.Step->ChangePercent) + " from #" +
          std::to_string(row.StepSeries->Id) + " (" + std::to_string(row.SinceStep) + " series)";
 }
 
@@ -55,7 +55,7 @@ void PrintMachinesText(std::ostream& out, const std::string& store,
       << '\n';
   if (rows.empty()) return;
   std::vector<TRow> table{
-      {"machine", "series", "newest", "score", "valid", "last step", "description"}};
+      {"machine", "series", "newest", "median score", "valid", "last step", "description"}};
   for (const TMachineRow& row : rows) {
     const TSeriesSummary& s = row.Newest.Summary;
     table.push_back({App::Printable(row.Key), std::to_string(row.Series),
@@ -69,7 +69,7 @@ void PrintMachinesText(std::ostream& out, const std::string& store,
   out << '\n';
   PrintTable(out, table, {false, true, false, true, false, false, false});
   out << "\nnewest: its newest series and that one's median score; last step: the last change "
-         "of the level\nof its score in its newest "
+         "of the level\nof its precise score in its newest "
       << kListStepWindow
       << " series, from the series it starts at (the series since, it "
          "included).\n";
@@ -108,7 +108,7 @@ void PrintFleetText(std::ostream& out, const std::string& store, const TFleetTab
   std::vector<bool> right{false};
   for (std::size_t i = 0; i < table.Labels.size(); ++i) {
     const std::string name = Runner::Compare::ResultLabel(i);
-    for (const char* column : {" score", " 95 % interval", " series"})
+    for (const char* column : {" precise score", " 95 % interval", " series"})
       header.push_back(name + column);
     right.insert(right.end(), {true, true, true});
     if (i == 0) continue;
@@ -135,7 +135,7 @@ void PrintFleetText(std::ostream& out, const std::string& store, const TFleetTab
   }
   out << '\n';
   PrintTable(out, rows, right);
-  out << "\nscore: the median of the precise scores of the newest " << kFleetSeries
+  out << "\nprecise score: the median of the precise scores of the newest " << kFleetSeries
       << " valid series of that label on that machine key,\nwith its 95 % interval; B/A: the "
          "ratio of the medians (above 1: B is faster); against A: compare's\nverdict on those "
          "series' median times, each series one value (alpha "

@@ -164,7 +164,9 @@ class TPageBuilder {
       other = std::move(fields.Other);
     }
     TPageSeries series;
-    series.Id = stored.Uuid;
+    series.Id = stored.Id;
+    series.Uuid = stored.Uuid;
+    series.MedianScore = stored.Summary.MedianScore;
     series.Time = stored.TimeUtc;
     series.Label = stored.Label.value_or("");
     series.Valid = stored.Summary.Valid.value_or(true);

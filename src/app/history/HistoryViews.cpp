@@ -40,7 +40,7 @@ using TRow = std::vector<std::string>;
 
 std::string StepText(const std::map<std::int64_t, TStep>& steps, std::int64_t id) {
   const auto step = steps.find(id);
-  return step == steps.end() ? "" : "score " + PercentChange(step->second.ChangePercent);
+  return step == steps.end() ? "" : "precise score " + PercentChange(step->second.ChangePercent);
 }
 
 TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps) {
@@ -57,7 +57,7 @@ TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps
           StepText(steps, series.Id)};
 }
 
-// The list as a table: numbers (the id, runs, score) right-aligned.
+// The list as a table: numbers (the id, runs, median score) right-aligned.
 void PrintTable(std::ostream& out, const std::vector<TRow>& rows) {
   std::vector<Model::TColumn> columns;
   columns.reserve(rows.front().size());
@@ -116,13 +116,14 @@ void PrintListText(std::ostream& out, const std::string& path,
   out << "kolmira-bench history: " << list.size() << " series"
       << " in " << App::Printable(path) << (list.empty() ? "\n" : ", newest first\n");
   if (list.empty()) return;
-  std::vector<TRow> rows{{"id", "time", "label", "machine", "runs", "score", "95 % interval",
-                          "valid", "uuid", "step"}};
+  std::vector<TRow> rows{{"id", "time", "label", "machine", "runs", "median score",
+                          "precise score 95 % interval", "valid", "uuid", "step"}};
   for (const TStoredSeries& series : list) rows.push_back(Row(series, steps));
   out << '\n';
   PrintTable(out, rows);
-  out << "\nscore: the median of the runs' scores; 95 % interval: of the precise score "
-         "(see history show ID);\nstep: the score's level changes from this series on, by this "
+  out << "\nmedian score: the median of the runs' scores, as the window shows them; precise "
+         "score 95 % interval:\nthat of the score from the runs' microsecond times (see history "
+         "show ID); step: the precise\nscore's level changes from this series on, by this "
          "much.\n";
 }
 

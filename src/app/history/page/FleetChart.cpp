@@ -39,8 +39,8 @@ double Highest(const std::vector<const TFleetRow*>& rows) {
 
 std::string Tooltip(const TFleetTable& table, const TFleetRow& row, std::size_t label) {
   const TFleetSide& side = row.Sides[label];
-  std::string text = App::MarkupText(row.Key) + ", " + App::MarkupText(table.Labels[label]) + ": " +
-                     Figure(side.Median, 0);
+  std::string text = App::MarkupText(row.Key) + ", " + App::MarkupText(table.Labels[label]) +
+                     ": precise score " + Figure(side.Median, 0);
   if (HasInterval(side))
     text += " (" + Figure(side.Low, 0) + " \xe2\x80\x93 " + Figure(side.High, 0) + ")";
   text += ", " + std::to_string(side.Series) + " series";
@@ -123,7 +123,7 @@ void AppendTable(std::string& out, const TFleetTable& table) {
   out += "<table class=\"fleet\"><thead><tr><th>machine key</th>";
   for (std::size_t l = 0; l < table.Labels.size(); ++l) {
     const std::string name = App::MarkupText(table.Labels[l]);
-    out += "<th>" + name + " score</th><th>95 % interval</th><th>series</th>";
+    out += "<th>" + name + " precise score</th><th>95 % interval</th><th>series</th>";
     if (l > 0) out += "<th>ratio to the first</th><th>verdict</th>";
   }
   out += "<th>machine</th></tr></thead><tbody>";
@@ -166,7 +166,8 @@ std::string FleetStyle() {
 void AppendFleet(std::string& out, const TFleetTable& table) {
   out +=
       "<section class=\"fleet\"><h2>The labels side by side</h2><p class=\"meta\">Each bar "
-      "is the median score of a label's newest valid series on a machine key (up to " +
+      "is a label's precise score on a machine key: the median of the precise scores of its "
+      "newest valid series there (up to " +
       std::to_string(kFleetSeries) +
       "), the whisker its 95 % interval; the table gives each later label against the first "
       "by compare's statistics, each series one value.</p><p class=\"legend\">";

@@ -1,6 +1,7 @@
 // The fleet's labels side by side on the history page: grouped bars, one
-// group per machine key and one bar per label, each bar the label's median
-// score on that key with its 95 % interval as a whisker, then the table of
+// group per machine key and one bar per label, each bar the label's precise
+// score on that key (the median of its series' precise scores) with its
+// 95 % interval as a whisker, then the table of
 // the same figures with each later label against the first.
 //
 // The section is <section class="fleet">; its charts are <svg

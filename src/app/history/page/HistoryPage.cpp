@@ -1,5 +1,6 @@
 #include "app/history/page/HistoryPage.h"
 
+#include <set>
 #include <stdexcept>
 
 #include "app/history/page/FleetChart.h"
@@ -36,6 +37,8 @@ svg .env line{stroke:#777;stroke-dasharray:2 2}
 svg .env text{font-size:10px;fill:#777}
 svg .tag path{stroke:#2a7f3f;stroke-width:2}
 svg .tag text{font-size:11px;fill:#2a7f3f}
+svg .time path{stroke:#888}
+p.steps{margin:0;font-size:11px;color:#c0392b;max-width:960px}
 table.series,table.index{border-collapse:collapse;margin-top:12px;font-size:12px}
 table.series th,table.series td,table.index th,table.index td{border:1px solid #ddd;padding:2px 6px;vertical-align:top}
 table.series th,table.index th{background:#eee}
@@ -44,15 +47,22 @@ table.series td:nth-child(-n+4),table.series td:nth-last-child(-n+3){text-align:
 table.series td:nth-child(3){font-family:monospace;font-size:11px}
 table.series td{white-space:nowrap}
 table.series tr.invalid{color:#888;font-style:italic}
+table.series tr:target{background:#fff3b0}
 )";
 
+// The series' ids name their rows, which the charts link to: one each.
 void Check(const TPageInput& input) {
+  std::set<std::int64_t> ids;
   for (const TPageMachine& machine : input.Machines) {
     for (const TPageSeries& series : machine.Series) {
+      const std::string name =
+          "machine key " + machine.Key + ", series " + std::to_string(series.Id);
       if (series.Phases.size() != input.PhaseNames.size())
-        throw std::invalid_argument("machine key " + machine.Key + ", series " + series.Id + ": " +
-                                    std::to_string(series.Phases.size()) + " phase values for " +
-                                    std::to_string(input.PhaseNames.size()) + " phases");
+        throw std::invalid_argument(name + ": " + std::to_string(series.Phases.size()) +
+                                    " phase values for " + std::to_string(input.PhaseNames.size()) +
+                                    " phases");
+      if (!ids.insert(series.Id).second)
+        throw std::invalid_argument(name + ": a second series of that id");
     }
     for (const TEnvironmentChange& change : machine.Changes) {
       if (change.Index >= machine.Series.size())
@@ -73,8 +83,15 @@ void AppendIntro(std::string& out, const TPageInput& input) {
   out += "<h1>Kolmira results history</h1><p class=\"meta\">Made " +
          App::MarkupText(input.Generated) + ": " + std::to_string(input.Machines.size()) +
          " machine keys, " + std::to_string(SeriesCount(input)) +
-         " series. Each point is a series' median with the band of its 95 % interval, oldest "
-         "left; hollow points are series that are not valid, which the step fit leaves out. "
+         " series, each named by its id in the store as the command line names it "
+         "(<code>history show ID</code>). A series' median score is the median of its runs' "
+         "scores as the window shows them (from the millisecond tick); its precise score is "
+         "the one from the runs' microsecond times, with its 95 % interval. Each point is a "
+         "series' precise score, or its median time of a phase, "
+         "with the band of its 95 % interval, oldest left, the time axis marked where each "
+         "period of the calendar begins; a point of the precise score names its series and "
+         "links to its row of the table, and a phase's point is under it. Hollow "
+         "points are series that are not valid, which the step fit leaves out. "
          "Dashed red lines are steps in the level, with the change; dotted grey lines are "
          "changes of the environment; green ticks are new labels. A history of more than " +
          std::to_string(kMaxChartPoints) +
@@ -87,7 +104,7 @@ void AppendIndex(std::string& out, const TPageInput& input) {
   if (input.Machines.empty()) return;
   out +=
       "<table class=\"index\"><thead><tr><th>machine key</th><th>series</th>"
-      "<th>newest</th><th>its score</th></tr></thead><tbody>";
+      "<th>newest</th><th>its precise score</th></tr></thead><tbody>";
   for (std::size_t i = 0; i < input.Machines.size(); ++i) {
     const TPageMachine& machine = input.Machines[i];
     out += "<tr><td><a href=\"#machine-" + std::to_string(i + 1) + "\">" +
@@ -98,8 +115,9 @@ void AppendIndex(std::string& out, const TPageInput& input) {
       continue;
     }
     const TPageSeries& newest = machine.Series.back();
-    out += "<td>" + App::MarkupText(newest.Time) + "</td><td class=\"n\">" +
-           Figure(newest.Score.Median, 0) + "</td></tr>";
+    out += "<td><a href=\"#" + SeriesAnchor(newest.Id) + "\">#" + std::to_string(newest.Id) +
+           "</a> " + App::MarkupText(newest.Time) + "</td><td class=\"n\">" +
+           Figure(newest.Score.Median, kPreciseDecimals) + "</td></tr>";
   }
   out += "</tbody></table>";
 }
@@ -117,7 +135,7 @@ TChartSpec Chart(const TPageMachine& machine, const std::string& name, int phase
   TChartSpec chart;
   chart.Name = name;
   chart.Unit = phase < 0 ? "pts" : "ms";
-  chart.Decimals = phase < 0 ? 0 : 1;
+  chart.Decimals = phase < 0 ? kPreciseDecimals : 1;
   chart.Detailed = phase < 0;
   for (const TPageSeries& series : machine.Series)
     chart.Values.push_back(phase < 0 ? series.Score : series.Phases[std::size_t(phase)]);
@@ -134,7 +152,7 @@ void AppendMachine(std::string& out, const TPageMachine& machine,
   std::vector<TNamedStep> tableSteps;
   for (int phase = -1; phase < int(phaseNames.size()); ++phase) {
     const TChartSpec chart =
-        Chart(machine, phase < 0 ? "score" : phaseNames[std::size_t(phase)], phase);
+        Chart(machine, phase < 0 ? "precise score" : phaseNames[std::size_t(phase)], phase);
     // The score is the precise one, a quotient: continuous.
     const std::vector<TStep> steps =
         SeriesSteps(chart.Values, machine.Series, phase < 0 ? 0 : kPhaseQuantumMs);
@@ -147,6 +165,29 @@ void AppendMachine(std::string& out, const TPageMachine& machine,
   out += "</section>";
 }
 
+// The store's decisions on its history: where the open regressions and
+// the accepted levels go. The page is given none yet, so the section is
+// there and empty.
+void AppendDecisions(std::string& out, const TPageInput& /*input*/) {
+  out += "<section class=\"decisions\" id=\"decisions\"></section>";
+}
+
+void AppendFleetPart(std::string& out, const TPageInput& input) {
+  if (input.Fleet) AppendFleet(out, *input.Fleet);
+}
+
+void AppendMachines(std::string& out, const TPageInput& input) {
+  if (input.Machines.empty()) out += "<p>No series stored yet.</p>";
+  for (std::size_t i = 0; i < input.Machines.size(); ++i)
+    AppendMachine(out, input.Machines[i], input.PhaseNames, i + 1);
+}
+
+// The page's parts in their order, each made from the input alone: a part
+// is added here and nowhere else.
+using TPart = void (*)(std::string&, const TPageInput&);
+constexpr TPart kParts[] = {AppendIntro, AppendIndex, AppendDecisions, AppendFleetPart,
+                            AppendMachines};
+
 }  // namespace
 
 std::string HistoryPageHtml(const TPageInput& input) {
@@ -158,12 +199,7 @@ std::string HistoryPageHtml(const TPageInput& input) {
   out += kStyle;
   if (input.Fleet) out += FleetStyle();
   out += "</style></head><body>";
-  AppendIntro(out, input);
-  AppendIndex(out, input);
-  if (input.Fleet) AppendFleet(out, *input.Fleet);
-  if (input.Machines.empty()) out += "<p>No series stored yet.</p>";
-  for (std::size_t i = 0; i < input.Machines.size(); ++i)
-    AppendMachine(out, input.Machines[i], input.PhaseNames, i + 1);
+  for (const TPart part : kParts) part(out, input);
   out += "</body></html>\n";
   return out;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -28,13 +29,17 @@ struct TPageValue {
 };
 
 struct TPageSeries {
-  std::string Id;     // unique per series (a UUID in the store)
-  std::string Time;   // when it was measured, shown as given
+  // The store's id, unique on the page: the page names a series by it, as
+  // the command line (`history show 23`) and the JSON do.
+  std::int64_t Id = 0;
+  std::string Uuid;
+  std::string Time;   // when it was measured (ISO 8601 UTC), shown as given
   std::string Label;  // empty: none
   bool Valid = true;
   std::vector<std::string> Reasons;  // why it is not valid, one each
   std::size_t Runs = 0;
-  TPageValue Score;  // points, higher is faster
+  std::optional<std::int64_t> MedianScore;  // the median of the runs' scores
+  TPageValue Score;  // the precise score with its interval, points, higher is faster
   // Milliseconds per phase, lower is faster; one per TPageInput::PhaseNames.
   std::vector<TPageValue> Phases;
 };

@@ -48,8 +48,8 @@ std::string ChangesAt(std::size_t index, const TPageMachine& machine) {
 
 std::string Header(const std::vector<std::string>& phaseNames) {
   std::string row =
-      "<tr><th>#</th><th>time</th><th>id</th><th>label</th><th>runs</th><th>score</th>"
-      "<th>95 % interval</th>";
+      "<tr><th>id</th><th>time</th><th>uuid</th><th>label</th><th>runs</th><th>median "
+      "score</th><th>precise score</th><th>precise score's 95 % interval</th>";
   for (const std::string& name : phaseNames) row += "<th>" + App::MarkupText(name) + " ms</th>";
   return row + "<th>valid</th><th>steps</th><th>environment</th></tr>";
 }
@@ -62,11 +62,12 @@ void AppendSeriesTable(std::string& out, const TPageMachine& machine,
   out += "<table class=\"series\"><thead>" + Header(phaseNames) + "</thead><tbody>";
   for (std::size_t i = machine.Series.size(); i-- > 0;) {
     const TPageSeries& s = machine.Series[i];
-    out += s.Valid ? "<tr>" : "<tr class=\"invalid\">";
-    out += Cell(std::to_string(i + 1)) + Cell(App::MarkupText(s.Time)) +
-           Cell(App::MarkupText(s.Id)) + Cell(App::MarkupText(s.Label)) +
-           Cell(std::to_string(s.Runs)) + Cell(Figure(s.Score.Median, 0)) +
-           Cell(Interval(s.Score, 0));
+    out += "<tr id=\"" + SeriesAnchor(s.Id) + (s.Valid ? "\">" : "\" class=\"invalid\">");
+    out +=
+        Cell(std::to_string(s.Id)) + Cell(App::MarkupText(s.Time)) + Cell(App::MarkupText(s.Uuid)) +
+        Cell(App::MarkupText(s.Label)) + Cell(std::to_string(s.Runs)) +
+        Cell(s.MedianScore ? std::to_string(*s.MedianScore) : "-") +
+        Cell(Figure(s.Score.Median, kPreciseDecimals)) + Cell(Interval(s.Score, kPreciseDecimals));
     for (const TPageValue& phase : s.Phases) out += Cell(Figure(phase.Median, 1));
     out += Cell(Validity(s)) + Cell(StepsAt(i, steps)) + Cell(ChangesAt(i, machine)) + "</tr>";
   }

@@ -1,6 +1,8 @@
-// The table of a machine's series on the history page, newest first: what
-// each chart shows of it, its validity with the reasons, the steps that
-// begin at it and the environment changes it is the first series after.
+// The table of a machine's series on the history page, newest first: its
+// id (the store's), its median score and what each chart shows of it, its
+// validity with the reasons, the steps that begin at it and the
+// environment changes it is the first series after. Each row is <tr
+// id="series-ID">, which the charts' points link to.
 #pragma once
 
 #include <string>
@@ -13,7 +15,7 @@ namespace History {
 
 // A step found in one chart, for the table.
 struct TNamedStep {
-  std::string Chart;  // "score" or the phase's name, as given
+  std::string Chart;  // "precise score" or the phase's name, as given
   TStep Step;
 };
 

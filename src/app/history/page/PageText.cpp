@@ -26,4 +26,6 @@ std::string Coordinate(double value) {
   return text;
 }
 
+std::string SeriesAnchor(std::int64_t id) { return "series-" + std::to_string(id); }
+
 }  // namespace History

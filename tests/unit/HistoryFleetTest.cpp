@@ -175,11 +175,12 @@ TEST_F(HistoryFleet, TheStoresQueriesAnswerAsThePlainOnes) {
   const std::string two = *store.Find("20").Summary.MachineKey;
   const std::vector<History::TFilter> filters = {
       {},
-      {std::nullopt, std::string(kNew)},
-      {two, std::string(kOld)},
-      {std::nullopt, std::nullopt, std::string("2026-12-18T00:10:00Z"),
-       std::string("2026-12-18T00:30:00Z"), 1},
-      {std::string("none such")},
+      {.Label = std::string(kNew)},
+      {.MachineKey = two, .Label = std::string(kOld)},
+      {.Since = std::string("2026-12-18T00:10:00Z"),
+       .Until = std::string("2026-12-18T00:30:00Z"),
+       .Limit = 1},
+      {.MachineKey = std::string("none such")},
   };
   HistoryTest::ExpectFleetQueriesAsPlain(store, filters);
   EXPECT_EQ(store.NewestScored({}, 20).size(), 6U + 6 + 20 + 4)

@@ -134,17 +134,25 @@ TEST(HistoryStore, ListsNewestFirstAndFiltersByKeyLabelAndTime) {
   const auto a = store.Append({.Result = FullResult("2026-12-01T12:00:00Z"), .Label = "old"}).Id;
   const auto c = store.Append({.Result = FullResult("2026-12-20T12:00:00Z"), .Label = "new"}).Id;
   const auto b = store.Append({.Result = other, .Label = "new"}).Id;
+  json deeper = FullResult("2026-12-05T12:00:00Z");
+  deeper["environment"]["screen"]["depth"] = 30;  // the same machine set up otherwise
+  const auto d = store.Append({.Result = deeper, .Label = "old"}).Id;
   const std::string key = *store.Find(std::to_string(a)).Summary.MachineKey;
+  const std::string setup = *store.Find(std::to_string(a)).Summary.SetupKey;
+  const std::string deep = *store.Find(std::to_string(d)).Summary.SetupKey;
   struct Case {
     History::TFilter Filter;
     std::vector<std::int64_t> Ids;
   };
   for (const auto& [filter, ids] : std::vector<Case>{
-           {{}, {c, b, a}},
-           {{.MachineKey = key}, {c, a}},
+           {{}, {c, b, d, a}},
+           {{.MachineKey = key}, {c, d, a}},
+           {{.SetupKey = setup}, {c, b, a}},
+           {{.MachineKey = key, .SetupKey = setup}, {c, a}},
+           {{.SetupKey = deep}, {d}},
            {{.Label = "new"}, {c, b}},
            {{.Since = "2026-12-10T12:00:00Z"}, {c, b}},
-           {{.Until = "2026-12-10T11:59:59Z"}, {a}},
+           {{.Until = "2026-12-10T11:59:59Z"}, {d, a}},
            {{.MachineKey = key, .Label = "new"}, {c}},
            {{.Limit = 2}, {c, b}},
            {{.Label = "none such"}, {}},

@@ -33,6 +33,9 @@ struct TPageSeries {
   std::string Label;  // empty: none
   bool Valid = true;
   std::vector<std::string> Reasons;  // why it is not valid, one each
+  // Why it was excluded (`history exclude`): drawn, but left out of the
+  // steps. None: it is not excluded.
+  std::optional<std::string> Excluded;
   std::size_t Runs = 0;
   TPageValue Score;  // points, higher is faster
   // Milliseconds per phase, lower is faster; one per TPageInput::PhaseNames.

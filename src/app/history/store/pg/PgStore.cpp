@@ -266,7 +266,7 @@ namespace {
 // fleet's role may insert and select, and so record a decision, while a
 // delete needs a role given more.
 Pq::TResult Allowed(Pq::TConnection& connection, const char* what, const std::string& sql,
-                    std::vector<Pq::TParam> params) {
+                    const std::vector<Pq::TParam>& params) {
   try {
     return connection.Exec(sql, params);
   } catch (const Pq::EPq& error) {
@@ -296,7 +296,7 @@ TDecision TPgStore::Decide(TDecisionKind kind, std::int64_t seriesId, const std:
     WriteDecision(values, decision);
     const Pq::TResult inserted =
         Allowed(*Connection_, "record decisions",
-                DecisionInsertSql(TDialect::Postgres) + " RETURNING id", std::move(params));
+                DecisionInsertSql(TDialect::Postgres) + " RETURNING id", params);
     decision.Id = inserted.Int(0, 0);
     transaction.Commit();
     return decision;

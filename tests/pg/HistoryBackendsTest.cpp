@@ -171,15 +171,65 @@ TEST_P(StoreBackends, FindsASeriesByEachKindOfSelectorAndSaysWhenItCannot) {
   }
 }
 
+// Each decision comes back in order with its series' UUID and reason; a
+// delete takes the series and its runs along; a series that is not there
+// takes no decision; a setup key narrows the list.
+TEST_P(StoreBackends, KeepsEachDecisionAndADeleteTakesItsSeriesAndRunsAlong) {
+  const auto store = Open(History::TAccess::Append);
+  const History::TAppended a = store->Append({.Result = Series(1, 40000, 1)});
+  json deeper = Series(2, 40000, 2);
+  deeper["environment"]["screen"]["depth"] = 16;
+  const History::TAppended b = store->Append({.Result = deeper});
+  using K = History::TDecisionKind;
+  const struct {
+    K Kind;
+    History::TAppended Series;
+    const char* Reason;
+  } made[] = {{K::Exclude, a, "built the kernel meanwhile"},
+              {K::Accept, b, ""},
+              {K::Delete, b, "measured the wrong build"}};
+  const std::string setup = *store->Find("2").Summary.SetupKey;
+  History::TFilter bySetup;
+  bySetup.SetupKey = setup;
+  EXPECT_EQ(store->List(bySetup).size(), 1U);
+  for (const auto& each : made) store->Decide(each.Kind, each.Series.Id, each.Reason);
+  const std::vector<History::TDecision> decisions = Open(History::TAccess::Read)->Decisions();
+  ASSERT_EQ(decisions.size(), std::size(made));
+  for (std::size_t i = 0; i < decisions.size(); ++i) {
+    EXPECT_EQ(decisions[i].Kind, made[i].Kind) << i;
+    EXPECT_EQ(decisions[i].SeriesId, made[i].Series.Id) << i;
+    EXPECT_EQ(decisions[i].SeriesUuid, made[i].Series.Uuid) << i;
+    EXPECT_EQ(decisions[i].Reason, made[i].Reason) << i;
+    EXPECT_EQ(decisions[i].DecidedUtc.size(), 20U) << decisions[i].DecidedUtc;
+  }
+  EXPECT_EQ(History::ExcludedIds(decisions), std::vector<std::int64_t>{a.Id});
+  EXPECT_TRUE(store->List(bySetup).empty());
+  std::size_t runs = 0;
+  store->ForEachRun(b.Id, [&runs](const History::TRunRow&) { ++runs; });
+  EXPECT_EQ(runs, 0U);
+  try {
+    store->Decide(K::Include, b.Id, "");
+    ADD_FAILURE() << "decided on a deleted series";
+  } catch (const History::EStoreError& error) {
+    EXPECT_EQ(std::string(error.what()), "has no series " + std::to_string(b.Id));
+  }
+  EXPECT_EQ(store->Decisions().size(), std::size(made));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, StoreBackends, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
 
-// Every time of the form the store writes, for the stored times.
+// Every time of the form the store writes, for the stored times and the
+// times decisions were made.
 std::set<std::string> StoredTimes(const std::string& store) {
   std::set<std::string> times;
   const json exported = json::parse(RunHistory({"export", "--json"}, store).Out);
   for (const json& series : exported.at("series")) {
     times.insert(series.at("stored_utc").get<std::string>());
+  }
+  const json listed = json::parse(RunHistory({"--json"}, store).Out);
+  for (const json& decision : listed.at("decisions")) {
+    times.insert(decision.at("decided_utc").get<std::string>());
   }
   return times;
 }
@@ -254,9 +304,20 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
       {"--label", "mesa 24.0", "--label", "mesa 24.1"},
       {"--label", "mesa 24.0", "--label", "mesa 24.1", "--json", "--alpha", "0.1"},
       {"report", "--html", page, "--label", "mesa 24.0", "--label", "mesa 24.1"},
+      {"exclude", "9", "--reason", "built the kernel meanwhile"},
+      {"exclude", "9", "--reason", "again"},
+      {"include", "2"},
+      {"accept", "8", "--reason", "mesa 24.1 is the level now"},
+      {"delete", "10"},
+      {"delete", "10"},
+      {},
+      {"--json"},
+      {"--by-machine", "--json"},
+      {"check"},
+      {"report", "--html", page},
   };
-  const std::set<std::string> sqliteTimes = StoredTimes(stores.Sqlite());
-  const std::set<std::string> postgresTimes = StoredTimes(stores.Postgres());
+  std::set<std::string> sqliteTimes = StoredTimes(stores.Sqlite());
+  std::set<std::string> postgresTimes = StoredTimes(stores.Postgres());
   ASSERT_FALSE(sqliteTimes.empty());
   ASSERT_FALSE(postgresTimes.empty());
   const std::string postgresName = History::StoreName(stores.Postgres());
@@ -284,10 +345,17 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
       EXPECT_EQ(Normalised(postgresPage, postgresName, postgresTimes),
                 Normalised(sqlitePage, stores.Sqlite(), sqliteTimes));
     }
+    if (!arguments.empty() &&
+        std::set<std::string>{"accept", "exclude", "include", "delete"}.contains(
+            arguments.front())) {
+      sqliteTimes = StoredTimes(stores.Sqlite());
+      postgresTimes = StoredTimes(stores.Postgres());
+    }
   }
   // The cases reach what they are meant to: a table, a comparison, a gate
   // and a failure each.
-  EXPECT_THAT(RunHistory({}, stores.Postgres()).Out, ::testing::HasSubstr("11 series"));
+  EXPECT_THAT(RunHistory({}, stores.Postgres()).Out, ::testing::HasSubstr("10 series"));
+  EXPECT_THAT(RunHistory({}, stores.Postgres()).Out, ::testing::HasSubstr("excluded\n"));
   EXPECT_EQ(RunHistory({"show", "99"}, stores.Postgres()).Status, 1);
   EXPECT_THAT(RunHistory({"check"}, stores.Postgres()).Out, ::testing::HasSubstr("check: "));
 }

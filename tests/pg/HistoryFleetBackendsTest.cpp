@@ -36,15 +36,14 @@ TEST(HistoryFleetOnTheServer, AnswersTheFleetQueriesAsThePlainOnes) {
   store->Append({HistoryTest::FleetSeries("CPU two", 30, n++, std::nullopt), std::string("B")});
 
   const std::string two = *store->Find("latest").Summary.MachineKey;
-  HistoryTest::ExpectFleetQueriesAsPlain(
-      *store, {{},
-               {std::nullopt, std::string("A")},
-               {two, std::string("B")},
-               {std::nullopt, std::nullopt, std::string("2026-12-18T00:05:00Z"),
-                std::string("2026-12-18T00:28:00Z")},
-               {std::string("none such")}});
+  HistoryTest::ExpectFleetQueriesAsPlain(*store, {{},
+                                                  {.Label = std::string("A")},
+                                                  {.MachineKey = two, .Label = std::string("B")},
+                                                  {.Since = std::string("2026-12-18T00:05:00Z"),
+                                                   .Until = std::string("2026-12-18T00:28:00Z")},
+                                                  {.MachineKey = std::string("none such")}});
   EXPECT_EQ(store->NewestScored({}, 20).size(), 20U + 5);
-  const auto a = store->NewestScored({std::nullopt, std::string("A")}, 20);
+  const auto a = store->NewestScored({.Label = std::string("A")}, 20);
   ASSERT_EQ(a.size(), 20U) << "25 of A are valid, the newest 20 asked for";
   EXPECT_EQ(a.front().Id, 27);
   EXPECT_GT(a.front().TimeUtc, a.back().TimeUtc);

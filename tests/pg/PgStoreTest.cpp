@@ -15,7 +15,9 @@
 #include "HistoryFixture.h"
 #include "PgServer.h"
 #include "app/history/HistoryCommand.h"
+#include "app/history/store/Credentials.h"
 #include "app/history/store/OpenStore.h"
+#include "app/history/store/pg/PgSchema.h"
 #include "app/runner/HistoryAppend.h"
 
 namespace {
@@ -57,23 +59,23 @@ TEST(PgStore, OnlyMigrateMakesTheTablesAndItRefusesANewerSchemaAsItIs) {
   int made = 0;
   for (const Output& each : migrated) {
     EXPECT_EQ(each.Status, 0) << each.Err;
-    made += each.Out.find("schema version 1 (made)") != std::string::npos ? 1 : 0;
+    made += each.Out.find("schema version 2 (made)") != std::string::npos ? 1 : 0;
     EXPECT_THAT(each.Out, Not(HasSubstr(PgTest::Server().Password)));
   }
   EXPECT_EQ(made, 1);
   EXPECT_THAT(RunHistory({"migrate", "--history", target}).Out,
-              HasSubstr("schema version 1 (up to date)"));
+              HasSubstr("schema version 2 (up to date)"));
   EXPECT_EQ(RunHistory({"--history", target}).Status, 0);
 
-  database.Sql("INSERT INTO kolmira_schema (version, changed_utc) VALUES (2, 'later')");
+  database.Sql("INSERT INTO kolmira_schema (version, changed_utc) VALUES (3, 'later')");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--history", target}, {"migrate", "--history", target}}) {
     const Output newer = RunHistory(arguments);
     EXPECT_EQ(newer.Status, 1);
-    EXPECT_THAT(newer.Err, HasSubstr("was made by a newer kolmira-bench (schema version 2; "
-                                     "this one reads up to 1)"));
+    EXPECT_THAT(newer.Err, HasSubstr("was made by a newer kolmira-bench (schema version 3; "
+                                     "this one reads up to 2)"));
   }
-  EXPECT_EQ(database.Sql("SELECT max(version) FROM kolmira_schema"), "2");
+  EXPECT_EQ(database.Sql("SELECT max(version) FROM kolmira_schema"), "3");
 }
 
 // The columns both stores read and write (StoreColumns.h) are those of the
@@ -102,6 +104,7 @@ TEST(PgStore, MigrateMakesTheColumnsTheStoresName) {
   };
   EXPECT_EQ(made("series"), HistoryTest::ColumnsOf(History::kSeriesColumns, type));
   EXPECT_EQ(made("runs"), HistoryTest::ColumnsOf(History::kRunColumns, type));
+  EXPECT_EQ(made("decisions"), HistoryTest::ColumnsOf(History::kDecisionColumns, type));
 }
 
 TEST(PgStore, ARoleThatMayOnlyInsertAndSelectAppendsAndListsButCannotMigrate) {
@@ -268,6 +271,121 @@ TEST(PgStore, AStoreThatCannotBeUsedCostsOneLineNamingItWithoutItsPassword) {
               HasSubstr("; the series waits in the local store " + data + "/kolmira/history.db"));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_THAT(err, Not(HasSubstr("wrong-password")));
+}
+
+// A fleet's role (SELECT and INSERT on every table) records a decision but
+// may not delete; a role granted before version 2 made the decisions table
+// may not record one. Either refusal is one line naming what the role may
+// not do, and changes nothing.
+TEST(PgStore, ADecisionTheRoleMayNotMakeIsRefusedInOneLineAndChangesNothing) {
+  const PgTest::TDatabase database;
+  ASSERT_EQ(RunHistory({"migrate", "--history", database.Target()}).Status, 0);
+  HistoryTest::TempDir dir;
+  const std::string file = dir.File("a.json");
+  std::ofstream(file) << Numbered(1).dump();
+  ASSERT_EQ(RunHistory({"import", file, "--history", database.Target()}).Status, 0);
+  const auto role = [&database](const std::string& name, const std::string& tables) {
+    const std::string user = database.Name() + "_" + name;
+    database.Sql("CREATE ROLE " + user + " LOGIN PASSWORD 'pass-" + name + "'");
+    database.Sql("GRANT CONNECT ON DATABASE " + database.Name() + " TO " + user);
+    database.Sql("GRANT USAGE ON SCHEMA public TO " + user);
+    database.Sql("GRANT SELECT, INSERT ON " + tables + " TO " + user);
+    database.Sql("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + user);
+    return database.Target(user, "pass-" + name);
+  };
+  const std::string fleet = role("fleet", "ALL TABLES IN SCHEMA public");
+  const std::string older = role("older", "series, runs, kolmira_schema");
+  struct Case {
+    std::string Target;
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string Complaint;
+  };
+  for (const auto& [target, arguments, status, complaint] : std::vector<Case>{
+           {fleet, {"exclude", "1", "--reason", "built the kernel meanwhile"}, 0, ""},
+           {fleet,
+            {"delete", "1"},
+            1,
+            "does not let this role delete series (permission denied for table series)"},
+           {older,
+            {"accept", "1"},
+            1,
+            "does not let this role record decisions (permission denied for table decisions)"},
+       }) {
+    std::vector<std::string> command = arguments;
+    command.insert(command.end(), {"--history", target});
+    const Output output = RunHistory(command);
+    EXPECT_EQ(output.Status, status) << output.Err;
+    EXPECT_EQ(output.Err, complaint.empty()
+                              ? ""
+                              : "kolmira-bench history: " + History::StoreName(target) + ": " +
+                                    complaint + "\n");
+  }
+  EXPECT_EQ(database.Sql("SELECT count(*) FROM series"), "1");
+  EXPECT_EQ(database.Sql("SELECT count(*) FROM runs"), "3");
+  EXPECT_EQ(database.Sql("SELECT string_agg(kind, ' ') FROM decisions"), "exclude");
+  for (const char* name : {"fleet", "older"}) {
+    database.Sql("DROP OWNED BY " + database.Name() + "_" + name);
+    database.Sql("DROP ROLE " + database.Name() + "_" + name);
+  }
+}
+
+// A server store of version 1, made by version 1's own SQL, holding series
+// of three machines and setups under the keys version 1 gave them:
+// `history migrate` gives each series the keys SummaryOf gives its result,
+// across many batches, and leaves its document as it was.
+TEST(PgStore, MigrateBringsAVersionOneStoreToEachSeriesOwnKeys) {
+  const PgTest::TDatabase database;
+  {
+    History::Pq::TConnection connection(History::ConnectionString(database.Target()));
+    History::MigratePg(connection, 1);
+  }
+  ASSERT_EQ(database.Sql("SELECT max(version) FROM kolmira_schema"), "1");
+  std::vector<json> results;
+  std::string documents;
+  for (int i = 0; i < 3; ++i) {
+    Model::TSeries report = HistoryTest::FullReport("2026-12-1" + std::to_string(i) + "T00:00:00Z");
+    report.Environment->Depth = i == 1 ? 16 : 24;             // another setup
+    if (i == 2) report.Environment->CpuModel = "Intel Xeon";  // another machine
+    results.push_back(HistoryTest::ResultOf(report));
+    json document = results.back();
+    document.erase("runs");
+    std::string text = document.dump();
+    for (std::size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2))
+      text.insert(at, 1, '\'');
+    documents += (documents.empty() ? "(" : ", (") + std::to_string(i) + ", '" + text + "')";
+  }
+  // Each of the three 1,000 times over, in turn; its label says which.
+  database.Sql(
+      "INSERT INTO series (uuid, digest, stored_utc, time_utc, label, machine_key, runs, "
+      "invalid_reasons, document) SELECT 'u' || n || '-' || d.i, 'd' || n || '-' || d.i, 't', 't', "
+      "d.i::text, 'key of version 1', 0, '[]', d.document FROM generate_series(0, 999) AS n, "
+      "(VALUES " +
+      documents + ") AS d (i, document) ORDER BY n, d.i");
+  const Output migrated = RunHistory({"migrate", "--history", database.Target()});
+  ASSERT_EQ(migrated.Status, 0) << migrated.Err;
+  EXPECT_THAT(migrated.Out, HasSubstr("schema version 2 (from version 1)"));
+
+  const auto store = History::OpenStore(database.Target(), History::TAccess::Read);
+  std::set<std::string> keys;
+  std::size_t seen = 0;
+  store->ForEach([&](const History::TStoredSeries& series) {
+    const std::size_t i = std::stoul(series.Label.value_or("9"));
+    ASSERT_LT(i, results.size());
+    const History::TSeriesSummary expected = History::SummaryOf(results[i]);
+    ++seen;
+    EXPECT_EQ(series.Summary.MachineKey, expected.MachineKey) << series.Id;
+    EXPECT_EQ(series.Summary.SetupKey, expected.SetupKey) << series.Id;
+    keys.insert(series.Summary.MachineKey.value_or("-") + " " +
+                series.Summary.SetupKey.value_or("-"));
+    if (series.Id % 997 == 0) {
+      json document = results[i];
+      document.erase("runs");
+      EXPECT_EQ(store->Document(series.Id), document) << series.Id;
+    }
+  });
+  EXPECT_EQ(seen, 3000U);
+  EXPECT_EQ(keys.size(), 3U) << "each machine and setup its own keys";
 }
 
 }  // namespace

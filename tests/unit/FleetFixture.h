@@ -40,11 +40,13 @@ inline nlohmann::json FleetSeries(const std::string& cpu, double ms, int n,
                                            .ScreenHeight = 1024,
                                            .Depth = 24,
                                            .WindowManager = "Openbox",
+                                           .Compositing = false,
                                            .PixelsPerInch = 96,
                                            .FontFamily = "DejaVu Sans",
                                            .FontFile = "/usr/share/fonts/dejavu.ttf",
                                            .CpuModel = cpu,
                                            .CpuCount = 8,
+                                           .MemoryMib = 16000,
                                            .Kernel = "Linux 6.1.0 x86_64",
                                            .TimeUtc = std::string(time)};
   return ResultOf(report);

@@ -341,4 +341,89 @@ TEST_F(HistoryCommand, ImportsWhatTheRunnerPrintedAsTheResultItStored) {
   EXPECT_EQ(exported.at("uuid"), series.Id);
   EXPECT_EQ(exported.at("result"), result);
   EXPECT_EQ(Run({"import", file}).Out, "imported 0 series (1 stored already) from 1 file\n");
+// Each decision prints one line naming the series and its reason; an
+// exclusion of a series excluded already, or an inclusion of one that is
+// not, records nothing and exits 2; a series that is not there, or a store
+// that is not, exits 1 and makes no store.
+TEST_F(HistoryCommand, EachDecisionPrintsOneLineAndOneThatChangesNothingIsRefused) {
+  for (const char* time : {"2026-12-01T00:00:00Z", "2026-12-02T00:00:00Z"}) {
+    ASSERT_EQ(Run({"import", Write(std::string(time) + ".json", FullResult(time))}).Status, 0);
+  }
+  const json listed = json::parse(Run({"--json"}).Out).at("series");
+  const std::string one = "#1 " + listed[1].at("uuid").get<std::string>().substr(0, 8);
+  const std::string two = "#2 " + listed[0].at("uuid").get<std::string>().substr(0, 8);
+  const std::string refused = "kolmira-bench history: ";
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string Out;
+    std::string Err;
+  };
+  for (const auto& [arguments, status, out, err] : std::vector<Case>{
+           {{"exclude", "1", "--reason", "built the kernel meanwhile"},
+            0,
+            one + ": excluded (\"built the kernel meanwhile\")\n",
+            ""},
+           {{"exclude", "1", "--reason", "again"},
+            2,
+            "",
+            refused + one + ": is excluded already (nothing recorded)\n"},
+           {{"include", "2"}, 2, "", refused + two + ": is not excluded (nothing recorded)\n"},
+           {{"include", listed[1].at("uuid")}, 0, one + ": included\n", ""},
+           {{"accept", "latest", "--reason", "new \x1b[31mdriver"},
+            0,
+            two + ": accepted (\"new \\x1b[31mdriver\")\n",
+            ""},
+           {{"delete", "2"}, 0, two + ": deleted\n", ""},
+           {{"delete", "2"}, 1, "", refused + Store + ": has no series \"2\"\n"},
+       }) {
+    SCOPED_TRACE(arguments.front() + " " + arguments[1]);
+    const Output output = Run(arguments);
+    EXPECT_EQ(output.Status, status);
+    EXPECT_EQ(output.Out, out);
+    EXPECT_EQ(output.Err, err);
+  }
+  const Output exclude = Run({"exclude", "1"});
+  EXPECT_EQ(exclude.Status, 2);
+  EXPECT_THAT(exclude.Err, HasSubstr("--reason is required"));
+  EXPECT_EQ(Run({"exclude", "1", "--reason", ""}).Status, 2);
+
+  Store = Dir.File("none/history.db");
+  const Output missing = Run({"accept", "1"});
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_THAT(missing.Err, HasSubstr(Store + ": does not exist"));
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("none")));
 }
+
+// The list marks an excluded series (its reason in --json) and ends with
+// every decision: when, what, which series, why.
+TEST_F(HistoryCommand, TheListMarksExcludedSeriesAndEndsWithTheDecisions) {
+  for (const char* time : {"2026-12-01T00:00:00Z", "2026-12-02T00:00:00Z"}) {
+    ASSERT_EQ(Run({"import", Write(std::string(time) + ".json", FullResult(time))}).Status, 0);
+  }
+  ASSERT_EQ(Run({"exclude", "1", "--reason", "built the kernel \x1b[2J meanwhile"}).Status, 0);
+  ASSERT_EQ(Run({"delete", "2"}).Status, 0);
+  const Output text = Run({});
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  EXPECT_THAT(text.Out, ::testing::MatchesRegex(
+                            "(.|\n)*\n    1  2026-12-01T00:00:00Z  -  [^\n]*  excluded\n(.|\n)*"));
+  EXPECT_THAT(text.Out,
+              ::testing::ContainsRegex("decisions[^\n]*:\n  20[-0-9T:]*Z  exclude  #1 [0-9a-f]{8}  "
+                                       "\\(\"built the kernel \\\\x1b\\[2J meanwhile\"\\)\n"
+                                       "  20[-0-9T:]*Z  delete   #2 [0-9a-f]{8}\n$"));
+
+  const json document = json::parse(Run({"--json"}).Out);
+  ASSERT_EQ(document.at("series").size(), 1U);
+  EXPECT_EQ(document.at("series")[0].at("excluded").at("reason"),
+            "built the kernel \x1b[2J meanwhile");
+  const json& decisions = document.at("decisions");
+  ASSERT_EQ(decisions.size(), 2U);
+  EXPECT_EQ(decisions[0].at("kind"), "exclude");
+  EXPECT_EQ(decisions[0].at("series_id"), 1);
+  EXPECT_EQ(decisions[1].at("kind"), "delete");
+  EXPECT_EQ(decisions[1].at("series_id"), 2);
+  EXPECT_TRUE(decisions[1].at("reason").is_null());
+  EXPECT_EQ(decisions[1].at("series_uuid").get<std::string>().size(), 36U);
+}
+
+}  // namespace

@@ -14,6 +14,9 @@
 #include "HistoryFixture.h"
 #include "app/history/Fleet.h"
 #include "app/history/HistoryCommand.h"
+#include "app/history/HistoryReport.h"
+#include "app/history/page/HistoryPage.h"
+#include "app/history/page/PagePoints.h"
 #include "app/history/store/sqlite/SqliteStore.h"
 #include "app/result/SeriesJson.h"
 #include "bench/Score.h"
@@ -175,11 +178,12 @@ TEST_F(HistoryFleet, TheStoresQueriesAnswerAsThePlainOnes) {
   const std::string two = *store.Find("20").Summary.MachineKey;
   const std::vector<History::TFilter> filters = {
       {},
-      {std::nullopt, std::string(kNew)},
-      {two, std::string(kOld)},
-      {std::nullopt, std::nullopt, std::string("2026-12-18T00:10:00Z"),
-       std::string("2026-12-18T00:30:00Z"), 1},
-      {std::string("none such")},
+      {.Label = std::string(kNew)},
+      {.MachineKey = two, .Label = std::string(kOld)},
+      {.Since = std::string("2026-12-18T00:10:00Z"),
+       .Until = std::string("2026-12-18T00:30:00Z"),
+       .Limit = 1},
+      {.MachineKey = std::string("none such")},
   };
   HistoryTest::ExpectFleetQueriesAsPlain(store, filters);
   EXPECT_EQ(store.NewestScored({}, 20).size(), 6U + 6 + 20 + 4)
@@ -200,6 +204,45 @@ TEST_F(HistoryFleet, RefusesViewsThatDoNotGoTogether) {
     EXPECT_THAT(run.Err, HasSubstr("(try --help)"));
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1);
   }
+}
+
+// An excluded series is left out of every step fit (the list's, the
+// fleet's, the page's) and of the labels' pools; an inclusion brings it
+// back.
+TEST_F(HistoryFleet, ExcludedSeriesAreLeftOutOfEveryFitAndPool) {
+  const auto steps = [this] {
+    const json machines = json::parse(Run({"--by-machine", "--json"}).Out);
+    std::vector<bool> found{!Machine(machines, "CPU one").at("last_step").is_null()};
+    const json list = json::parse(Run({"--json"}).Out);
+    for (const json& series : list.at("series"))
+      if (series.at("id") == 7) found.push_back(!series.at("step").is_null());
+    History::TSqliteStore store(Path, History::TAccess::Read);
+    const std::string key = *store.Find("1").Summary.MachineKey;
+    for (const History::TPageMachine& machine : History::PageInputOf(store, "now").Machines) {
+      if (machine.Key != key) continue;
+      std::vector<History::TPageValue> scores;
+      for (const History::TPageSeries& series : machine.Series) scores.push_back(series.Score);
+      found.push_back(!History::SeriesSteps(scores, machine.Series).empty());
+    }
+    return found;
+  };
+  const auto pooled = [this] {
+    const json fleet = json::parse(Run({"--label", kOld, "--label", kNew, "--json"}).Out);
+    return Machine(fleet, "CPU one").at("labels")[1].at("series").get<int>();
+  };
+  ASSERT_EQ(steps(), std::vector<bool>(3, true)) << "the list, the fleet, the page";
+  ASSERT_EQ(pooled(), 6);
+  for (int id = 7; id <= 13; ++id)
+    ASSERT_EQ(Run({"exclude", std::to_string(id), "--reason", "a build of our own"}).Status, 0);
+  EXPECT_EQ(steps(), std::vector<bool>(3, false));
+  EXPECT_EQ(pooled(), 0);
+  History::TSqliteStore store(Path, History::TAccess::Read);
+  const History::TPageInput page = History::PageInputOf(store, "now");
+  const std::string html = History::HistoryPageHtml(page);
+  EXPECT_THAT(html, HasSubstr("<tr class=\"excluded\">"));
+  EXPECT_THAT(html, HasSubstr("excluded: a build of our own"));
+  for (int id = 7; id <= 13; ++id) ASSERT_EQ(Run({"include", std::to_string(id)}).Status, 0);
+  EXPECT_EQ(steps(), std::vector<bool>(3, true));
 }
 
 }  // namespace

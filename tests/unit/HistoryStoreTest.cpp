@@ -8,13 +8,17 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 
 #include "HistoryFixture.h"
+#include "app/history/store/sqlite/Schema.h"
 #include "app/history/store/sqlite/SqliteStore.h"
 
 namespace {
 
 using History::TAccess;
+using History::TDecisionKind;
 using History::TSqliteStore;
 using HistoryTest::FullResult;
 using HistoryTest::TempDir;
@@ -32,6 +36,23 @@ void RawSql(const std::string& path, const char* sql) {
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
+}
+
+// The first column of the first row of `sql`, run on the file directly
+// (empty for no row, "NULL" for a null).
+std::string Scalar(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return "(cannot open)";
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  std::string value;
+  if (sqlite3_step(statement) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    value = text == nullptr ? "NULL" : reinterpret_cast<const char*>(text);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
 }
 
 TEST(HistoryStore, GivesBackEveryFieldOfAResultItStored) {
@@ -113,17 +134,25 @@ TEST(HistoryStore, ListsNewestFirstAndFiltersByKeyLabelAndTime) {
   const auto a = store.Append({.Result = FullResult("2026-12-01T12:00:00Z"), .Label = "old"}).Id;
   const auto c = store.Append({.Result = FullResult("2026-12-20T12:00:00Z"), .Label = "new"}).Id;
   const auto b = store.Append({.Result = other, .Label = "new"}).Id;
+  json deeper = FullResult("2026-12-05T12:00:00Z");
+  deeper["environment"]["screen"]["depth"] = 30;  // the same machine set up otherwise
+  const auto d = store.Append({.Result = deeper, .Label = "old"}).Id;
   const std::string key = *store.Find(std::to_string(a)).Summary.MachineKey;
+  const std::string setup = *store.Find(std::to_string(a)).Summary.SetupKey;
+  const std::string deep = *store.Find(std::to_string(d)).Summary.SetupKey;
   struct Case {
     History::TFilter Filter;
     std::vector<std::int64_t> Ids;
   };
   for (const auto& [filter, ids] : std::vector<Case>{
-           {{}, {c, b, a}},
-           {{.MachineKey = key}, {c, a}},
+           {{}, {c, b, d, a}},
+           {{.MachineKey = key}, {c, d, a}},
+           {{.SetupKey = setup}, {c, b, a}},
+           {{.MachineKey = key, .SetupKey = setup}, {c, a}},
+           {{.SetupKey = deep}, {d}},
            {{.Label = "new"}, {c, b}},
            {{.Since = "2026-12-10T12:00:00Z"}, {c, b}},
-           {{.Until = "2026-12-10T11:59:59Z"}, {a}},
+           {{.Until = "2026-12-10T11:59:59Z"}, {d, a}},
            {{.MachineKey = key, .Label = "new"}, {c}},
            {{.Limit = 2}, {c, b}},
            {{.Label = "none such"}, {}},
@@ -172,25 +201,13 @@ TEST(HistoryStore, FindsASeriesByIdUuidOrPlaceFromTheNewest) {
   }
 }
 
-TEST(HistoryStore, ANewStoreIsVersionOneInWalMode) {
+TEST(HistoryStore, ANewStoreIsOfTheNewestVersionInWalMode) {
   TempDir dir;
   const std::string path = dir.File("a/b/history.db");  // directories made
   TSqliteStore(path, TAccess::Append).Append({.Result = FullResult()});
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  const auto pragma = [db](const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    std::string value = sqlite3_step(statement) == SQLITE_ROW
-                            ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
-                            : "";
-    sqlite3_finalize(statement);
-    return value;
-  };
-  EXPECT_EQ(pragma("PRAGMA user_version"), "1");
-  EXPECT_EQ(pragma("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(pragma("SELECT count(*) FROM runs"), "3");
-  sqlite3_close(db);
+  EXPECT_EQ(Scalar(path, "PRAGMA user_version"), "2");
+  EXPECT_EQ(Scalar(path, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM runs"), "3");
 }
 
 // The columns both stores read and write (StoreColumns.h) are those of the
@@ -221,6 +238,7 @@ TEST(HistoryStore, NamesTheColumnsOfTheTablesItMakes) {
   };
   EXPECT_EQ(made("series"), HistoryTest::ColumnsOf(History::kSeriesColumns, type));
   EXPECT_EQ(made("runs"), HistoryTest::ColumnsOf(History::kRunColumns, type));
+  EXPECT_EQ(made("decisions"), HistoryTest::ColumnsOf(History::kDecisionColumns, type));
   sqlite3_close(db);
 }
 
@@ -238,9 +256,9 @@ TEST(HistoryStore, RefusesAStoreItCannotUseAndChangesNothing) {
       {"newer",
        [&](const std::string& path) {
          stored(path);
-         RawSql(path, "PRAGMA user_version = 2");
+         RawSql(path, "PRAGMA user_version = 3");
        },
-       "was made by a newer kolmira-bench (schema version 2; this one reads up to 1)"},
+       "was made by a newer kolmira-bench (schema version 3; this one reads up to 2)"},
       {"foreign", [](const std::string& path) { RawSql(path, "CREATE TABLE notes (text TEXT)"); },
        "is not a Kolmira history (another program's SQLite database)"},
       {"not a database",
@@ -283,6 +301,150 @@ TEST(HistoryStore, ALockHeldPastTheTimeoutFailsTheAppendAndLosesNothing) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(store.List().size(), 1U);
+  EXPECT_EQ(store.IntegrityCheck(), "ok");
+}
+
+// Each decision comes back in the order it was made, with its series' UUID,
+// its reason and the time it was made; a delete takes the series and its
+// runs along, and a series that is not there takes no decision.
+TEST(HistoryStore, KeepsEachDecisionAndADeleteTakesItsSeriesAndRunsAlong) {
+  TempDir dir;
+  const std::string path = dir.File("history.db");
+  TSqliteStore store(path, TAccess::Append);
+  const History::TAppended a = store.Append({.Result = FullResult("2026-12-18T00:00:00Z")});
+  const History::TAppended b = store.Append({.Result = FullResult("2026-12-19T00:00:00Z")});
+  const struct {
+    TDecisionKind Kind;
+    History::TAppended Series;
+    const char* Reason;
+  } made[] = {{TDecisionKind::Exclude, a, "built the kernel meanwhile"},
+              {TDecisionKind::Include, a, ""},
+              {TDecisionKind::Accept, b, "new driver"},
+              {TDecisionKind::Delete, b, "measured the wrong build"}};
+  for (const auto& each : made) {
+    const History::TDecision decision = store.Decide(each.Kind, each.Series.Id, each.Reason);
+    EXPECT_EQ(decision.SeriesUuid, each.Series.Uuid);
+  }
+  EXPECT_EQ(store.List().size(), 1U);
+  EXPECT_EQ(Scalar(path, "SELECT group_concat(DISTINCT series_id) FROM runs"),
+            std::to_string(a.Id));
+
+  const std::vector<History::TDecision> decisions = TSqliteStore(path, TAccess::Read).Decisions();
+  ASSERT_EQ(decisions.size(), std::size(made));
+  const std::regex utc("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z");
+  for (std::size_t i = 0; i < decisions.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(decisions[i].Kind, made[i].Kind);
+    EXPECT_EQ(decisions[i].SeriesId, made[i].Series.Id);
+    EXPECT_EQ(decisions[i].SeriesUuid, made[i].Series.Uuid);
+    EXPECT_EQ(decisions[i].Reason, made[i].Reason);
+    EXPECT_TRUE(std::regex_match(decisions[i].DecidedUtc, utc)) << decisions[i].DecidedUtc;
+    if (i > 0) {
+      EXPECT_GT(decisions[i].Id, decisions[i - 1].Id);
+    }
+  }
+  EXPECT_TRUE(History::ExcludedIds(decisions).empty()) << "the inclusion undid the exclusion";
+
+  for (const std::int64_t gone : {b.Id, std::int64_t{99}}) {
+    try {
+      store.Decide(TDecisionKind::Exclude, gone, "x");
+      ADD_FAILURE() << "decided on series " << gone;
+    } catch (const History::EStoreError& error) {
+      EXPECT_EQ(std::string(error.what()), "has no series " + std::to_string(gone));
+    }
+  }
+  EXPECT_EQ(store.Decisions().size(), std::size(made));
+}
+
+// A delete whose record cannot be written deletes nothing.
+TEST(HistoryStore, ADeleteIsOneTransactionWithItsRecord) {
+  TempDir dir;
+  const std::string path = dir.File("history.db");
+  TSqliteStore store(path, TAccess::Append);
+  const std::int64_t id = store.Append({.Result = FullResult()}).Id;
+  RawSql(path, "DROP TABLE decisions");
+  EXPECT_THROW(store.Decide(TDecisionKind::Delete, id, ""), History::EStoreError);
+  EXPECT_EQ(store.List().size(), 1U);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM runs"), "3");
+}
+
+// A store of version 1, made by version 1's own SQL, holding series of
+// three machines and setups under the keys version 1 gave them: the
+// migration gives each series the keys SummaryOf gives its result, across
+// many batches, and leaves every series and run as it was.
+TEST(HistoryStore, MigratesAVersionOneStoreToEachSeriesOwnKeys) {
+  TempDir dir;
+  const std::string source = dir.File("source.db");
+  std::vector<json> results;
+  {
+    TSqliteStore store(source, TAccess::Append);
+    for (int i = 0; i < 3; ++i) {
+      Model::TSeries report =
+          HistoryTest::FullReport("2026-12-1" + std::to_string(i) + "T00:00:00Z");
+      report.Environment->Depth = i == 1 ? 16 : 24;             // another setup
+      if (i == 2) report.Environment->CpuModel = "Intel Xeon";  // another machine
+      results.push_back(HistoryTest::ResultOf(report));
+      store.Append({.Result = results.back()});
+    }
+  }
+  const std::string path = dir.File("history.db");
+  {
+    History::Sql::TDatabase db(path, History::Sql::TOpen::Create);
+    History::Migrate(db, History::ReadSchemaState(db), 1);
+  }
+  ASSERT_EQ(Scalar(path, "PRAGMA user_version"), "1");
+  // Each of the three 1,000 times over, in turn (ids 1, 2, 3, 4...): the
+  // version 1 columns are those of today but the setup key, the runs' the
+  // same.
+  std::string columns;
+  std::string values;
+  for (const History::TColumn& column : History::kSeriesColumns) {
+    const std::string name = column.Name;
+    if (name == "setup_key") continue;
+    columns += (columns.empty() ? "" : ", ") + name;
+    values += values.empty() ? "" : ", ";
+    values += name == "id"            ? "n.i * 3 + s.id"
+              : name == "uuid"        ? "printf('%08x', n.i) || substr(s.uuid, 9)"
+              : name == "digest"      ? "printf('%08x', n.i) || s.digest"
+              : name == "machine_key" ? "'key of version 1'"
+                                      : "s." + name;
+  }
+  std::string runValues;
+  for (const History::TColumn& column : History::kRunColumns) {
+    const std::string name = column.Name;
+    runValues += (runValues.empty() ? "" : ", ") +
+                 (name == "series_id" ? "n.i * 3 + r.series_id" : "r." + name);
+  }
+  const std::string copies =
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < 999) ";
+  const std::string copy = "ATTACH '" + source + "' AS source; " + copies + "INSERT INTO series (" +
+                           columns + ") SELECT " + values + " FROM n, source.series AS s; " +
+                           copies + "INSERT INTO runs SELECT " + runValues +
+                           " FROM n, source.runs AS r;";
+  RawSql(path, copy.c_str());
+  ASSERT_EQ(Scalar(path, "SELECT count(*) FROM series"), "3000");
+
+  TSqliteStore store(path, TAccess::Append);  // migrates
+  EXPECT_EQ(Scalar(path, "PRAGMA user_version"), "2");
+  std::set<std::string> keys;
+  std::size_t seen = 0;
+  store.ForEach([&](const History::TStoredSeries& series) {
+    const History::TSeriesSummary expected =
+        History::SummaryOf(results[static_cast<std::size_t>(series.Id - 1) % 3]);
+    ++seen;
+    if (series.Summary.MachineKey == expected.MachineKey &&
+        series.Summary.SetupKey == expected.SetupKey)
+      keys.insert(*expected.MachineKey + " " + *expected.SetupKey);
+    else
+      ADD_FAILURE() << "series " << series.Id << " keeps another key";
+  });
+  EXPECT_EQ(seen, 3000U);
+  EXPECT_EQ(keys.size(), 3U) << "each machine and setup its own keys";
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM runs"), "9000");
+  for (const std::int64_t id : {1, 1500, 3000}) {
+    EXPECT_EQ(store.Result(id), results[static_cast<std::size_t>(id - 1) % 3]) << id;
+  }
   EXPECT_EQ(store.IntegrityCheck(), "ok");
 }
 

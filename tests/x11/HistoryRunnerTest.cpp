@@ -213,10 +213,10 @@ TEST_F(HistoryRunner, AStoreItCannotUseCostsTheSeriesButNotTheReport) {
        "is not a Kolmira history (not an SQLite database)"},
       {"newer",
        [](const std::string&, const std::string& store) {
-         EXPECT_EQ(Sql(store, "PRAGMA user_version = 2"), "");
+         EXPECT_EQ(Sql(store, "PRAGMA user_version = 3"), "");
        },
        {},
-       "was made by a newer kolmira-bench (schema version 2; this one reads up to 1)"},
+       "was made by a newer kolmira-bench (schema version 3; this one reads up to 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

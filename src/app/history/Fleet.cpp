@@ -110,6 +110,7 @@ std::string MachineDescription(const nlohmann::json& document) {
 std::vector<TMachineRow> MachineRows(TStore& store, const TFilter& filter) {
   const bool narrowed = filter.Label || filter.Since || filter.Until;
   std::vector<TMachineRow> rows;
+  const std::vector<std::int64_t> excluded = ExcludedIds(store.Decisions());
   for (const TMachineCount& count : store.Machines(filter)) {
     TMachineRow row;
     row.Key = count.Key;
@@ -130,6 +131,7 @@ std::vector<TMachineRow> MachineRows(TStore& store, const TFilter& filter) {
     std::vector<std::size_t> at;  // newest-first positions of the points
     std::vector<TSeriesPoint> points;
     for (std::size_t i = history.size(); i-- > 0;) {
+      if (std::binary_search(excluded.begin(), excluded.end(), history[i].Id)) continue;
       if (const auto point = ScorePoint(history[i])) {
         at.push_back(i);
         points.push_back(*point);
@@ -173,10 +175,14 @@ TFleetTable FleetTableOf(TStore& store, const std::vector<std::string>& labels,
   std::map<std::string, std::vector<std::vector<TStoredSeries>>> byKey;
   TFilter each = filter;
   each.Limit.reset();
+  // An excluded series is in no side's pool, which then holds fewer.
+  const std::vector<std::int64_t> excluded = ExcludedIds(store.Decisions());
   for (std::size_t i = 0; i < labels.size(); ++i) {
     each.Label = labels[i];
     for (TStoredSeries& series : store.NewestScored(each, kFleetSeries)) {
-      if (!series.Summary.MachineKey) continue;
+      if (!series.Summary.MachineKey ||
+          std::binary_search(excluded.begin(), excluded.end(), series.Id))
+        continue;
       auto& sides = byKey[*series.Summary.MachineKey];
       sides.resize(labels.size());
       sides[i].push_back(std::move(series));

@@ -17,6 +17,7 @@
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
 #include "app/history/HistoryExport.h"
+#include "app/history/HistoryDecide.h"
 #include "app/history/HistoryImport.h"
 #include "app/history/HistoryOptions.h"
 #include "app/history/HistoryPush.h"
@@ -56,10 +57,11 @@ int List(TStore& store, const TOptions& options, std::ostream& out) {
   if (options.ByMachine || options.Labels.size() > 1) return Fleet(store, options, out);
   const auto list = store.List(options.Filter);
   const auto steps = StepsOf(store, list);
+  const auto decisions = store.Decisions();
   if (options.Json) {
-    PrintListJson(out, store.Name(), list, steps);
+    PrintListJson(out, store.Name(), list, steps, decisions);
   } else {
-    PrintListText(out, store.Name(), list, steps);
+    PrintListText(out, store.Name(), list, steps, decisions);
   }
   return App::kExitDone;
 }
@@ -97,6 +99,7 @@ struct TContext {
 enum class TStoreUse {
   Read,    // opened to read
   Append,  // opened to store series in
+  Change,  // opened to write in, and it must exist
   Path,    // the handler has the target only: it makes or changes the tables
   Own,     // the handler opens its stores and says what went wrong itself
 };
@@ -165,6 +168,33 @@ void PushOptions(CLI::App& command, TOptions& options) {
       ->option_text("TARGET");
   command.add_flag("--json", options.Json, "print one JSON object instead of text");
 }
+
+void DecideOptions(CLI::App& command, TOptions& options) {
+  command.add_option("ID", options.Selector, "the series")->required();
+  command.add_option("--reason", options.Reason, "why, kept with the decision")
+      ->option_text("TEXT");
+}
+
+// An exclusion says why: the list and the page show it beside the series.
+void ExcludeOptions(CLI::App& command, TOptions& options) {
+  command.add_option("ID", options.Selector, "the series")->required();
+  command.add_option("--reason", options.Reason, "why it is left out, kept with the decision")
+      ->required()
+      ->option_text("TEXT")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return text.empty() ? std::string("an exclusion needs its reason") : std::string();
+          },
+          "", "not empty"));
+}
+
+int Decided(const TContext& c, TDecisionKind kind) {
+  return DecideSeries(*c.Store, {kind, c.Options.Selector, c.Options.Reason}, c.Report, c.Err);
+}
+int AcceptCommand(const TContext& c) { return Decided(c, TDecisionKind::Accept); }
+int ExcludeCommand(const TContext& c) { return Decided(c, TDecisionKind::Exclude); }
+int IncludeCommand(const TContext& c) { return Decided(c, TDecisionKind::Include); }
+int DeleteCommand(const TContext& c) { return Decided(c, TDecisionKind::Delete); }
 
 int ShowCommand(const TContext& c) { return Show(*c.Store, c.Options, c.Report, c.TextReport); }
 
@@ -274,6 +304,17 @@ constexpr TSubcommand kSubcommands[] = {
      TStoreUse::Own,
      true,
      PushCommand},
+    {"accept", "accept ID [--reason TEXT]",
+     "accepts the level from this series on as its machine and setup's own", DecideOptions,
+     kNoListOption, TStoreUse::Change, false, AcceptCommand},
+    {"exclude", "exclude ID --reason TEXT",
+     "leaves a series out of the step fits, baselines and charts", ExcludeOptions,
+     kNoListOption, TStoreUse::Change, false, ExcludeCommand},
+    {"include", "include ID [--reason TEXT]", "takes an exclusion back", DecideOptions,
+     kNoListOption, TStoreUse::Change, false, IncludeCommand},
+    {"delete", "delete ID [--reason TEXT]",
+     "removes a series and its runs from the store (the decision is kept)", DecideOptions,
+     kNoListOption, TStoreUse::Change, false, DeleteCommand},
 };
 
 // No subcommand: the list (or the fleet's views), on the command's own
@@ -306,7 +347,9 @@ int Execute(const TSubcommand& entry, TOptions& options, const std::string& path
   try {
     std::unique_ptr<TStore> store;
     if (entry.Store != TStoreUse::Path) {
-      store = OpenStore(path, entry.Store == TStoreUse::Append ? TAccess::Append : TAccess::Read);
+      store = OpenStore(path, entry.Store == TStoreUse::Append   ? TAccess::Append
+                              : entry.Store == TStoreUse::Change ? TAccess::Change
+                                                                 : TAccess::Read);
     }
     status = entry.Handler({options, path, store.get(), report, err, textReport, progress});
   } catch (const EStoreError& error) {

@@ -27,6 +27,7 @@ struct TOptions {
   TCompareCommand Compare;
   std::string Html;
   std::string To;
+  std::string Reason;  // a decision's; empty: none given
 };
 
 // --history PATH|URI.

@@ -146,7 +146,8 @@ std::vector<TSeriesRead> ReadAll(TStore& store, const std::vector<TStoredSeries>
 
 class TPageBuilder {
  public:
-  explicit TPageBuilder(TPageInput& input) : Input_(input) {}
+  TPageBuilder(TPageInput& input, std::map<std::int64_t, TDecision> exclusions)
+      : Input_(input), Exclusions_(std::move(exclusions)) {}
 
   void Add(const TStoredSeries& stored, TSeriesRead read) {
     const std::string key = stored.Summary.MachineKey.value_or("-");
@@ -171,6 +172,8 @@ class TPageBuilder {
     series.Label = stored.Label.value_or("");
     series.Valid = stored.Summary.Valid.value_or(true);
     series.Reasons = ReasonsOf(stored.Summary);
+    if (const auto exclusion = Exclusions_.find(stored.Id); exclusion != Exclusions_.end())
+      series.Excluded = exclusion->second.Reason;
     series.Runs = static_cast<std::size_t>(std::max<std::int64_t>(stored.Summary.Runs, 0));
     series.Score = ScoreOf(stored.Summary);
     series.Phases = std::move(read.Phases);
@@ -179,6 +182,7 @@ class TPageBuilder {
 
  private:
   TPageInput& Input_;
+  std::map<std::int64_t, TDecision> Exclusions_;
   std::map<std::string, std::size_t> Index_;
   std::vector<std::vector<TEnvironmentField>> Other_;
 };
@@ -202,7 +206,7 @@ TPageInput PageInputOf(TStore& store, const std::string& generated, const TFilte
   std::vector<TStoredSeries> all;
   ForEachPassing(store, filter, [&](const TStoredSeries& series) { all.push_back(series); });
   std::vector<TSeriesRead> read = ReadAll(store, all);
-  TPageBuilder builder(input);
+  TPageBuilder builder(input, Exclusions(store.Decisions()));
   for (std::size_t i = 0; i < all.size(); ++i) builder.Add(all[i], std::move(read[i]));
   return input;
 }

@@ -26,6 +26,8 @@ std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSe
   for (const TStoredSeries& series : list)
     if (series.Summary.MachineKey) keys.insert(*series.Summary.MachineKey);
   std::map<std::int64_t, TStep> steps;
+  if (keys.empty()) return steps;
+  const std::vector<std::int64_t> excluded = ExcludedIds(store.Decisions());
   for (const std::string& key : keys) {
     TFilter filter;
     filter.MachineKey = key;
@@ -35,6 +37,7 @@ std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSe
     std::vector<TStoredSeries> history = store.List(filter);
     std::reverse(history.begin(), history.end());
     for (const TStoredSeries& series : history) {
+      if (std::binary_search(excluded.begin(), excluded.end(), series.Id)) continue;
       if (const auto point = ScorePoint(series)) {
         ids.push_back(series.Id);
         points.push_back(*point);

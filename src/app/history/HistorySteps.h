@@ -25,6 +25,7 @@ std::optional<TSeriesPoint> ScorePoint(const TStoredSeries& series);
 
 // The steps of every machine key that `list` shows, by the id of the first
 // series at the new level (whether or not `list` shows that series).
+// Excluded series (`history exclude`) are left out of the fit.
 std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSeries>& list);
 
 }  // namespace History

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/history/HistoryDecide.h"
 #include "app/history/page/PageText.h"
 #include "app/io/Printable.h"
 #include "app/result/Keys.h"
@@ -43,7 +44,10 @@ std::string StepText(const std::map<std::int64_t, TStep>& steps, std::int64_t id
   return step == steps.end() ? "" : "precise score " + PercentChange(step->second.ChangePercent);
 }
 
-TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps) {
+using TExclusions = std::map<std::int64_t, TDecision>;
+
+TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps,
+         const TExclusions& excluded) {
   const TSeriesSummary& s = series.Summary;
   return {std::to_string(series.Id),
           series.TimeUtc,
@@ -54,7 +58,23 @@ TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps
           Interval(s),
           Validity(s),
           series.Uuid.substr(0, 8),
-          StepText(steps, series.Id)};
+          StepText(steps, series.Id),
+          excluded.contains(series.Id) ? "excluded" : ""};
+}
+
+// The decisions, oldest first: when, what, which series, why.
+void PrintDecisions(std::ostream& out, const std::vector<TDecision>& decisions) {
+  out << "\ndecisions (history accept, exclude, include, delete), oldest first:\n";
+  Model::TTextTable table({{.Text = true, .Gap = ""},
+                           {.Text = true, .Gap = "  "},
+                           {.Text = true, .Gap = "  "},
+                           {.Text = true, .Gap = "  "}},
+                          "  ");
+  for (const TDecision& decision : decisions) {
+    table.Add({decision.DecidedUtc, DecisionName(decision.Kind),
+               SeriesTag(decision.SeriesId, decision.SeriesUuid), ReasonText(decision.Reason)});
+  }
+  table.Print(out);
 }
 
 // The list as a table: numbers (the id, runs, median score) right-aligned.
@@ -112,27 +132,46 @@ json SeriesJson(const TStoredSeries& series) {
 
 void PrintListText(std::ostream& out, const std::string& path,
                    const std::vector<TStoredSeries>& list,
-                   const std::map<std::int64_t, TStep>& steps) {
+                   const std::map<std::int64_t, TStep>& steps,
+                   const std::vector<TDecision>& decisions) {
   out << "kolmira-bench history: " << list.size() << " series"
       << " in " << App::Printable(path) << (list.empty() ? "\n" : ", newest first\n");
-  if (list.empty()) return;
-  std::vector<TRow> rows{{"id", "time", "label", "machine", "runs", "median score",
-                          "precise score 95 % interval", "valid", "uuid", "step"}};
-  for (const TStoredSeries& series : list) rows.push_back(Row(series, steps));
-  out << '\n';
-  PrintTable(out, rows);
-  out << "\nmedian score: the median of the runs' scores, as the window shows them; precise "
-         "score 95 % interval:\nthat of the score from the runs' microsecond times (see history "
-         "show ID); step: the precise\nscore's level changes from this series on, by this "
-         "much.\n";
+  if (!list.empty()) {
+    const TExclusions excluded = Exclusions(decisions);
+    std::vector<TRow> rows{{"id", "time", "label", "machine", "runs", "median score",
+                            "precise score 95 % interval", "valid", "uuid", "step", "decision"}};
+    for (const TStoredSeries& series : list) rows.push_back(Row(series, steps, excluded));
+    out << '\n';
+    PrintTable(out, rows);
+    out << "\nmedian score: the median of the runs' scores, as the window shows them; precise "
+           "score 95 % interval:\nthat of the score from the runs' microsecond times (see history "
+           "show ID); step: the precise\nscore's level changes from this series on, by this "
+           "much; excluded: left out of the step\nfits and baselines (history include ID takes "
+           "it back).\n";
+  }
+  if (!decisions.empty()) PrintDecisions(out, decisions);
+}
+
+json DecisionJson(const TDecision& decision) {
+  return {{"id", decision.Id},
+          {"kind", DecisionName(decision.Kind)},
+          {"series_id", decision.SeriesId},
+          {"series_uuid", decision.SeriesUuid},
+          {"reason", decision.Reason.empty() ? json(nullptr) : json(decision.Reason)},
+          {"decided_utc", decision.DecidedUtc}};
 }
 
 void PrintListJson(std::ostream& out, const std::string& path,
                    const std::vector<TStoredSeries>& list,
-                   const std::map<std::int64_t, TStep>& steps) {
+                   const std::map<std::int64_t, TStep>& steps,
+                   const std::vector<TDecision>& decisions) {
+  const TExclusions excluded = Exclusions(decisions);
   json series = json::array();
   for (const TStoredSeries& each : list) {
     series.push_back(SeriesJson(each));
+    const auto exclusion = excluded.find(each.Id);
+    series.back()["excluded"] =
+        exclusion == excluded.end() ? json(nullptr) : DecisionJson(exclusion->second);
     const auto step = steps.find(each.Id);
     series.back()["step"] = step == steps.end()
                                 ? json(nullptr)
@@ -140,7 +179,10 @@ void PrintListJson(std::ostream& out, const std::string& path,
                                        {"after", step->second.After},
                                        {"change_percent", step->second.ChangePercent}};
   }
-  const json document{{"program", "kolmira-bench"}, {"store", path}, {"series", series}};
+  json all = json::array();
+  for (const TDecision& decision : decisions) all.push_back(DecisionJson(decision));
+  const json document{
+      {"program", "kolmira-bench"}, {"store", path}, {"series", series}, {"decisions", all}};
   out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }
 

@@ -46,7 +46,7 @@ table.series td,table.index td.n{text-align:right;font-variant-numeric:tabular-n
 table.series td:nth-child(-n+4),table.series td:nth-last-child(-n+3){text-align:left}
 table.series td:nth-child(3){font-family:monospace;font-size:11px}
 table.series td{white-space:nowrap}
-table.series tr.invalid{color:#888;font-style:italic}
+table.series tr.invalid,table.series tr.excluded{color:#888;font-style:italic}
 table.series tr:target{background:#fff3b0}
 )";
 

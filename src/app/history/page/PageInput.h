@@ -37,6 +37,9 @@ struct TPageSeries {
   std::string Label;  // empty: none
   bool Valid = true;
   std::vector<std::string> Reasons;  // why it is not valid, one each
+  // Why it was excluded (`history exclude`): drawn, but left out of the
+  // steps. None: it is not excluded.
+  std::optional<std::string> Excluded;
   std::size_t Runs = 0;
   std::optional<std::int64_t> MedianScore;  // the median of the runs' scores
   TPageValue Score;  // the precise score with its interval, points, higher is faster

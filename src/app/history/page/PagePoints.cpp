@@ -70,7 +70,7 @@ std::vector<TStep> SeriesSteps(const std::vector<TPageValue>& values,
   std::vector<std::size_t> fitted;
   std::vector<TSeriesPoint> points;
   for (std::size_t i = 0; i < series.size(); ++i) {
-    if (!series[i].Valid || !std::isfinite(values[i].Median)) continue;
+    if (!series[i].Valid || series[i].Excluded || !std::isfinite(values[i].Median)) continue;
     fitted.push_back(i);
     const bool interval = HasInterval(values[i]);
     points.push_back(

@@ -37,7 +37,8 @@ std::vector<TChartPoint> ChartPoints(const std::vector<TPageValue>& values,
 // The steps in the valid series whose median is known, each TStep::Index
 // the index in `series` of the first series at the new level. Invalid
 // series are drawn but not fitted: what spoiled them is no change of the
-// machine. `quantum` is the values' resolution (FindSteps).
+// machine. Nor are excluded series: a person said so. `quantum` is the
+// values' resolution (FindSteps).
 std::vector<TStep> SeriesSteps(const std::vector<TPageValue>& values,
                                const std::vector<TPageSeries>& series, double quantum = 0);
 

@@ -17,10 +17,20 @@ std::string Interval(const TPageValue& value, int decimals) {
 }
 
 std::string Validity(const TPageSeries& series) {
-  if (series.Valid) return "valid";
-  std::string text = "invalid";
-  for (const std::string& reason : series.Reasons) text += "<br>" + App::MarkupText(reason);
+  std::string text = series.Valid ? "valid" : "invalid";
+  if (!series.Valid)
+    for (const std::string& reason : series.Reasons) text += "<br>" + App::MarkupText(reason);
+  if (series.Excluded) text += "<br>excluded: " + App::MarkupText(*series.Excluded);
   return text;
+}
+
+// Invalid and excluded series are greyed alike: neither is fitted.
+std::string RowStart(const TPageSeries& series) {
+  const std::string start = "<tr id=\"" + SeriesAnchor(series.Id) + "\"";
+  if (series.Valid && !series.Excluded) return start + ">";
+  std::string classes = series.Valid ? "" : "invalid";
+  if (series.Excluded) classes += classes.empty() ? "excluded" : " excluded";
+  return start + " class=\"" + classes + "\">";
 }
 
 std::string StepsAt(std::size_t index, const std::vector<TNamedStep>& steps) {
@@ -62,7 +72,7 @@ void AppendSeriesTable(std::string& out, const TPageMachine& machine,
   out += "<table class=\"series\"><thead>" + Header(phaseNames) + "</thead><tbody>";
   for (std::size_t i = machine.Series.size(); i-- > 0;) {
     const TPageSeries& s = machine.Series[i];
-    out += "<tr id=\"" + SeriesAnchor(s.Id) + (s.Valid ? "\">" : "\" class=\"invalid\">");
+    out += RowStart(s);
     out +=
         Cell(std::to_string(s.Id)) + Cell(App::MarkupText(s.Time)) + Cell(App::MarkupText(s.Uuid)) +
         Cell(App::MarkupText(s.Label)) + Cell(std::to_string(s.Runs)) +

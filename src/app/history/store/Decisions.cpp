@@ -29,15 +29,18 @@ std::optional<TDecisionKind> DecisionKindOf(const std::string& name) {
   return std::nullopt;
 }
 
-std::vector<std::int64_t> ExcludedIds(const std::vector<TDecision>& decisions) {
-  std::map<std::int64_t, bool> excluded;
+std::map<std::int64_t, TDecision> Exclusions(const std::vector<TDecision>& decisions) {
+  std::map<std::int64_t, TDecision> excluded;
   for (const TDecision& decision : decisions) {
-    if (decision.Kind == TDecisionKind::Exclude) excluded[decision.SeriesId] = true;
-    if (decision.Kind == TDecisionKind::Include) excluded[decision.SeriesId] = false;
+    if (decision.Kind == TDecisionKind::Exclude) excluded[decision.SeriesId] = decision;
+    if (decision.Kind == TDecisionKind::Include) excluded.erase(decision.SeriesId);
   }
+  return excluded;
+}
+
+std::vector<std::int64_t> ExcludedIds(const std::vector<TDecision>& decisions) {
   std::vector<std::int64_t> ids;
-  for (const auto& [id, out] : excluded)
-    if (out) ids.push_back(id);
+  for (const auto& [id, exclusion] : Exclusions(decisions)) ids.push_back(id);
   return ids;
 }
 

@@ -14,6 +14,12 @@ namespace {
 using nlohmann::json;
 namespace Key = Model::Key;
 
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
 std::string NowUtc() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -23,11 +29,14 @@ std::string NowUtc() {
   return text;
 }
 
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+TDecision DecisionOf(TDecisionKind kind, std::int64_t seriesId, const std::string& reason) {
+  TDecision decision;
+  decision.Kind = kind;
+  decision.SeriesId = seriesId;
+  decision.Reason = reason;
+  decision.DecidedUtc = NowUtc();
+  return decision;
 }
-
-}  // namespace
 
 std::string JsonText(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);

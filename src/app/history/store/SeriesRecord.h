@@ -69,6 +69,12 @@ std::optional<TStoredSeries> OneSeries(std::vector<TStoredSeries> found,
 // `"runs":[`; the caller appends the runs and "]}".
 std::string ResultTextStart(nlohmann::json document);
 
+// Now, as the stores write their times: UTC, ISO 8601, to the second.
+std::string NowUtc();
+
+// A decision made now, before the store gives its id and the series' UUID.
+TDecision DecisionOf(TDecisionKind kind, std::int64_t seriesId, const std::string& reason);
+
 // `value` as the stores write JSON: compact, invalid UTF-8 replaced.
 std::string JsonText(const nlohmann::json& value);
 

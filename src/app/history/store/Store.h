@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -106,6 +107,7 @@ struct TDecision {
 enum class TAccess {
   Read,    // queries only; a missing file is an error
   Append,  // creates the file, its directory and the tables when missing
+  Change,  // as Append, but a missing file is an error: a decision needs a series
 };
 
 // A history store: the SQLite file of one machine (SqliteStore.h) or a
@@ -173,16 +175,18 @@ class TStore {
   // Records `kind` on series `seriesId`, decided now, with `reason` (may be
   // empty); a Delete removes the series and its runs in the same
   // transaction. Throws EStoreError: "has no series N", or what the
-  // database refused ("does not let this role delete series: permission
-  // denied for table series").
+  // database refused ("does not let this role delete series (permission
+  // denied for table series)").
   virtual TDecision Decide(TDecisionKind kind, std::int64_t seriesId,
                            const std::string& reason) = 0;
   // Every decision, in the order decided.
   virtual std::vector<TDecision> Decisions() = 0;
 };
 
-// The series whose last exclusion no inclusion has undone.
+// The series whose last exclusion no inclusion has undone, by id (sorted).
 std::vector<std::int64_t> ExcludedIds(const std::vector<TDecision>& decisions);
+// Of each of those, its last exclusion (which says why).
+std::map<std::int64_t, TDecision> Exclusions(const std::vector<TDecision>& decisions);
 
 // $XDG_DATA_HOME/kolmira/history.db, or ~/.local/share/kolmira/history.db
 // when XDG_DATA_HOME is unset, empty or not absolute (as the XDG base

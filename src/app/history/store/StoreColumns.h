@@ -1,4 +1,4 @@
-// The columns of the two tables, `series` and `runs`, written once for both
+// The columns of the three tables, `series`, `runs` and `decisions`, written once for both
 // stores: each one's name, its kind (which says its SQLite and PostgreSQL
 // types), and whether a reading of the row selects it and an append writes
 // it. The SQL of both stores (StoreSql.h) and the readers and writers of
@@ -52,6 +52,7 @@ enum class TSeriesColumn : int {
   Valid,
   InvalidReasons,
   Document,
+  SetupKey,  // version 2 added it, so it stands last
   Count
 };
 
@@ -75,6 +76,7 @@ inline constexpr std::array<TColumn, static_cast<std::size_t>(TSeriesColumn::Cou
         {"valid", TColumnKind::Boolean, true, true},
         {"invalid_reasons", TColumnKind::Text, true, true},
         {"document", TColumnKind::Text, false, true},
+        {"setup_key", TColumnKind::Text, true, true},
     }};
 
 // A run's columns: its series and place, the figures of TRunRow, a column
@@ -113,6 +115,20 @@ inline constexpr std::array<TColumn, static_cast<std::size_t>(TRunColumn::Count)
     {"invalid_reasons", TColumnKind::Text, true, true},
     {"rest", TColumnKind::Text, true, true},
 }};
+
+// A decision (Store.h's TDecision): the series is named by its id and its
+// UUID, since a delete's record outlives the series.
+enum class TDecisionColumn : int { Id, Kind, SeriesId, SeriesUuid, Reason, DecidedUtc, Count };
+
+inline constexpr std::array<TColumn, static_cast<std::size_t>(TDecisionColumn::Count)>
+    kDecisionColumns{{
+        {"id", TColumnKind::Integer, true, false},
+        {"kind", TColumnKind::Text, true, true},
+        {"series_id", TColumnKind::Integer, true, true},
+        {"series_uuid", TColumnKind::Text, true, true},
+        {"reason", TColumnKind::Text, true, true},
+        {"decided_utc", TColumnKind::Text, true, true},
+    }};
 
 namespace ColumnRules {
 
@@ -160,6 +176,7 @@ consteval int Place(const std::array<TColumn, N>& table, TEnum column, bool TCol
 static_assert(ColumnRules::EveryColumnNamed(kSeriesColumns), "a series column without a name");
 static_assert(ColumnRules::EveryColumnNamed(kRunColumns),
               "a run column without a name: the run's phases changed, and its columns did not");
+static_assert(ColumnRules::EveryColumnNamed(kDecisionColumns), "a decision column without a name");
 static_assert(ColumnRules::PhaseColumnsFollowThePhases(),
               "the runs' phase columns are not the run's timed phases, in order");
 
@@ -179,11 +196,17 @@ consteval int ReadAt(TSeriesColumn column) {
 consteval int ReadAt(TRunColumn column) {
   return ColumnRules::Place(kRunColumns, column, &TColumn::Read);
 }
+consteval int ReadAt(TDecisionColumn column) {
+  return ColumnRules::Place(kDecisionColumns, column, &TColumn::Read);
+}
 consteval int WriteAt(TSeriesColumn column) {
   return ColumnRules::Place(kSeriesColumns, column, &TColumn::Written);
 }
 consteval int WriteAt(TRunColumn column) {
   return ColumnRules::Place(kRunColumns, column, &TColumn::Written);
+}
+consteval int WriteAt(TDecisionColumn column) {
+  return ColumnRules::Place(kDecisionColumns, column, &TColumn::Written);
 }
 
 }  // namespace History

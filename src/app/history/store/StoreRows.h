@@ -1,6 +1,7 @@
 // A row of either store as the store's types: a series read from the
-// columns a listing selects, a run from a run row's, a run's phase times;
-// and a new series or run as the values an append writes. Written once, on
+// columns a listing selects, a run from a run row's, a run's phase times,
+// a decision; and a new series, run or decision as the values an append
+// writes. Written once, on
 // the per-column interface that both database wrappers offer (a
 // Sql::TStatement at its row, a Pq::TRow), the columns' places taken from
 // StoreColumns.h.
@@ -62,6 +63,7 @@ TStoredSeries ReadSeries(const TRow& row) {
   }
   TSeriesSummary& summary = series.Summary;
   summary.MachineKey = row.OptionalText(ReadAt(C::MachineKey));
+  summary.SetupKey = row.OptionalText(ReadAt(C::SetupKey));
   summary.Runs = row.Int(ReadAt(C::Runs));
   summary.MedianScore = row.OptionalInt(ReadAt(C::MedianScore));
   summary.PreciseScore = row.OptionalReal(ReadAt(C::PreciseScore));
@@ -77,6 +79,25 @@ TStoredSeries ReadSeries(const TRow& row) {
 template <ColumnReader TRow>
 TMachineCount ReadMachineCount(const TRow& row) {
   return {std::string(row.Text(0)), row.Int(1)};
+}
+
+// A row of the decision columns (DecisionsSql). A kind this program does
+// not know is a store it cannot read: a newer one would have raised the
+// schema's version.
+template <ColumnReader TRow>
+TDecision ReadDecision(const TRow& row) {
+  using C = TDecisionColumn;
+  TDecision decision;
+  decision.Id = row.Int(ReadAt(C::Id));
+  const std::string kind(row.Text(ReadAt(C::Kind)));
+  const auto known = DecisionKindOf(kind);
+  if (!known) throw EStoreError("holds a decision of a kind this kolmira-bench does not know");
+  decision.Kind = *known;
+  decision.SeriesId = row.Int(ReadAt(C::SeriesId));
+  decision.SeriesUuid = std::string(row.Text(ReadAt(C::SeriesUuid)));
+  decision.Reason = std::string(row.Text(ReadAt(C::Reason)));
+  decision.DecidedUtc = std::string(row.Text(ReadAt(C::DecidedUtc)));
+  return decision;
 }
 
 // A row of the read run columns (RunsOfSeriesSql).
@@ -132,6 +153,18 @@ void WriteSeries(TValues& values, const TSeriesRecord& record) {
   values.Put(WriteAt(C::Valid), summary.Valid);
   values.Put(WriteAt(C::InvalidReasons), record.InvalidReasons);
   values.Put(WriteAt(C::Document), record.Document);
+  values.Put(WriteAt(C::SetupKey), summary.SetupKey);
+}
+
+// The decision's row; its Id is the database's own.
+template <ColumnWriter TValues>
+void WriteDecision(TValues& values, const TDecision& decision) {
+  using C = TDecisionColumn;
+  values.Put(WriteAt(C::Kind), std::string(DecisionName(decision.Kind)));
+  values.Put(WriteAt(C::SeriesId), decision.SeriesId);
+  values.Put(WriteAt(C::SeriesUuid), decision.SeriesUuid);
+  values.Put(WriteAt(C::Reason), decision.Reason);
+  values.Put(WriteAt(C::DecidedUtc), decision.DecidedUtc);
 }
 
 // The run at `position` of series `seriesId`.

@@ -1,5 +1,7 @@
 #include "app/history/store/StoreSql.h"
 
+#include <span>
+
 #include "app/history/store/StoreColumns.h"
 
 namespace History {
@@ -25,14 +27,13 @@ std::string Placeholder(TDialect dialect, std::size_t number, TColumnKind kind) 
   return "$" + std::to_string(number) + "::" + PgType(kind);
 }
 
-template <std::size_t N>
-std::string NameList(const std::array<TColumn, N>& table, bool TColumn::*use, std::size_t first = 0,
-                     std::size_t count = N) {
+// The names of `columns` that `use` holds, each after a comma but the first.
+std::string NameList(std::span<const TColumn> columns, bool TColumn::*use) {
   std::string list;
-  for (std::size_t i = first; i < first + count; ++i) {
-    if (!(table[i].*use)) continue;
+  for (const TColumn& column : columns) {
+    if (!(column.*use)) continue;
     if (!list.empty()) list += ", ";
-    list += table[i].Name;
+    list += column.Name;
   }
   return list;
 }
@@ -44,8 +45,9 @@ const std::string& RunColumnList() {
 
 const std::string& PhaseColumnList() {
   static const std::string list =
-      NameList(kRunColumns, &TColumn::Read, static_cast<std::size_t>(TRunColumn::FirstPhase),
-               Model::kPhaseCount);
+      NameList(std::span(kRunColumns)
+                   .subspan(static_cast<std::size_t>(TRunColumn::FirstPhase), Model::kPhaseCount),
+               &TColumn::Read);
   return list;
 }
 
@@ -93,6 +95,7 @@ class TBuilder {
       conditions += (conditions.empty() ? "" : " AND ") + std::string(condition) + Param(*value);
     };
     add("machine_key = ", filter.MachineKey);
+    add("setup_key = ", filter.SetupKey);
     add("label = ", filter.Label);
     add("time_utc >= ", filter.Since);
     add("time_utc <= ", filter.Until);
@@ -158,6 +161,41 @@ const std::string& PhasesOfSeriesSql(TDialect dialect) {
 }
 
 std::string AllSeriesSql() { return SeriesSelect() + " ORDER BY id"; }
+
+const std::string& UuidOfSeriesSql(TDialect dialect) {
+  static const TByIdSql sql("SELECT uuid FROM series WHERE id = ", "");
+  return sql.In(dialect);
+}
+
+const std::string& DeleteSeriesSql(TDialect dialect) {
+  static const TByIdSql sql("DELETE FROM series WHERE id = ", "");
+  return sql.In(dialect);
+}
+
+const std::string& DeleteRunsSql(TDialect dialect) {
+  static const TByIdSql sql("DELETE FROM runs WHERE series_id = ", "");
+  return sql.In(dialect);
+}
+
+std::string DecisionInsertSql(TDialect dialect) {
+  return InsertSql(dialect, "decisions", kDecisionColumns, 1);
+}
+
+std::string DecisionsSql() {
+  return "SELECT " + NameList(kDecisionColumns, &TColumn::Read) + " FROM decisions ORDER BY id";
+}
+
+std::string DocumentsAfterSql(TDialect dialect) {
+  return "SELECT id, document FROM series WHERE id > " +
+         Placeholder(dialect, 1, TColumnKind::Integer) + " ORDER BY id LIMIT " +
+         Placeholder(dialect, 2, TColumnKind::Integer);
+}
+
+std::string RekeySql(TDialect dialect) {
+  return "UPDATE series SET machine_key = " + Placeholder(dialect, 1, TColumnKind::Text) +
+         ", setup_key = " + Placeholder(dialect, 2, TColumnKind::Text) +
+         " WHERE id = " + Placeholder(dialect, 3, TColumnKind::Integer);
+}
 
 std::string SeriesInsertSql(TDialect dialect) {
   return InsertSql(dialect, "series", kSeriesColumns, 1);

@@ -43,6 +43,23 @@ const std::string& DocumentSql(TDialect dialect);
 const std::string& RunsOfSeriesSql(TDialect dialect);
 const std::string& PhasesOfSeriesSql(TDialect dialect);
 
+// TStore::Decide's statements of one parameter, the series' id: its UUID
+// (no row when there is no such series), and a delete of its runs and of
+// the series. Each the same object on every call.
+const std::string& UuidOfSeriesSql(TDialect dialect);
+const std::string& DeleteRunsSql(TDialect dialect);
+const std::string& DeleteSeriesSql(TDialect dialect);
+// A decision's row, its parameters in WriteAt's order; and every decision's
+// columns (ReadDecision) in the order decided, of no parameter.
+std::string DecisionInsertSql(TDialect dialect);
+std::string DecisionsSql();
+
+// The migration to schema version 2 (RekeyAll): the id and document of at
+// most ?2 series after id ?1, by id; and the keys ?1 (machine) and ?2
+// (setup) of series ?3.
+std::string DocumentsAfterSql(TDialect dialect);
+std::string RekeySql(TDialect dialect);
+
 // Every series, oldest first (by id); no parameter.
 std::string AllSeriesSql();
 

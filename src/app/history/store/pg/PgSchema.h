@@ -10,7 +10,7 @@
 
 namespace History {
 
-inline constexpr int kPgSchemaVersion = 1;
+inline constexpr int kPgSchemaVersion = 2;
 
 // The store's schema version, or none when the database has no
 // kolmira_schema table (no history was ever made there).
@@ -25,7 +25,8 @@ struct TMigration {
 // one transaction that holds the version table locked against every other
 // writer, so two migrations at once run one after the other and appends
 // wait for it. Throws EStoreError for a newer schema, which it leaves as it
-// is, and Pq::EPq when the role may not change the schema.
-TMigration MigratePg(Pq::TConnection& connection);
+// is, and Pq::EPq when the role may not change the schema. `upTo`: the
+// version to stop at (a test makes a store of an older one).
+TMigration MigratePg(Pq::TConnection& connection, int upTo = kPgSchemaVersion);
 
 }  // namespace History

@@ -260,11 +260,53 @@ std::vector<std::string> TPgStore::HeldUuids(const std::vector<std::string>& uui
   });
 }
 
-// Not yet: the decisions' table comes with the schema's next version.
-TDecision TPgStore::Decide(TDecisionKind, std::int64_t, const std::string&) {
-  throw EStoreError("cannot record decisions yet");
+namespace {
+
+// Runs `sql` of the series' id, or says what the role may not do: a
+// fleet's role may insert and select, and so record a decision, while a
+// delete needs a role given more.
+Pq::TResult Allowed(Pq::TConnection& connection, const char* what, const std::string& sql,
+                    const std::vector<Pq::TParam>& params) {
+  try {
+    return connection.Exec(sql, params);
+  } catch (const Pq::EPq& error) {
+    if (error.SqlState() != "42501") throw;
+    throw EStoreError(std::string("does not let this role ") + what + " (" + error.what() + ")");
+  }
 }
 
-std::vector<TDecision> TPgStore::Decisions() { return {}; }
+}  // namespace
+
+TDecision TPgStore::Decide(TDecisionKind kind, std::int64_t seriesId, const std::string& reason) {
+  return Guard([&] {
+    Pq::TTransaction transaction(*Connection_);
+    TDecision decision = DecisionOf(kind, seriesId, reason);
+    const Pq::TResult uuid =
+        Connection_->Exec(UuidOfSeriesSql(TDialect::Postgres), {Pq::Param(seriesId)});
+    if (uuid.Rows() == 0) throw EStoreError("has no series " + std::to_string(seriesId));
+    decision.SeriesUuid = std::string(uuid.Text(0, 0));
+    if (kind == TDecisionKind::Delete) {
+      Allowed(*Connection_, "delete series", DeleteSeriesSql(TDialect::Postgres),
+              {Pq::Param(seriesId)});
+      Allowed(*Connection_, "delete runs", DeleteRunsSql(TDialect::Postgres),
+              {Pq::Param(seriesId)});
+    }
+    std::vector<Pq::TParam> params(WrittenCount(kDecisionColumns));
+    TParamValues values{params};
+    WriteDecision(values, decision);
+    const Pq::TResult inserted =
+        Allowed(*Connection_, "record decisions",
+                DecisionInsertSql(TDialect::Postgres) + " RETURNING id", params);
+    decision.Id = inserted.Int(0, 0);
+    transaction.Commit();
+    return decision;
+  });
+}
+
+std::vector<TDecision> TPgStore::Decisions() {
+  return Guard([&] {
+    return Rows<TDecision>(*Connection_, TQuery{DecisionsSql(), {}}, ReadDecision<Pq::TRow>);
+  });
+}
 
 }  // namespace History

@@ -1,6 +1,11 @@
 #include "app/history/store/sqlite/Schema.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+
+#include "app/history/store/Rekey.h"
+#include "app/history/store/StoreSql.h"
 
 namespace History {
 
@@ -53,9 +58,52 @@ CREATE TABLE runs (
 ) WITHOUT ROWID;
 )sql";
 
+// Version 2: the setup key beside the machine key (MachineKey.h), and the
+// decisions people made about series. A decision keeps the series' id and
+// UUID without a foreign key: a delete's record outlives its series.
+constexpr const char* kVersion2 = R"sql(
+ALTER TABLE series ADD COLUMN setup_key TEXT;
+CREATE INDEX series_by_setup ON series (machine_key, setup_key, time_utc, id);
+CREATE TABLE decisions (
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  series_id INTEGER NOT NULL,
+  series_uuid TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  decided_utc TEXT NOT NULL
+);
+CREATE INDEX decisions_by_series ON decisions (series_id, id);
+)sql";
+
+void ApplyVersion1(Sql::TDatabase& db) { db.Execute(kVersion1); }
+
+void ApplyVersion2(Sql::TDatabase& db) {
+  db.Execute(kVersion2);
+  const std::string batchSql = DocumentsAfterSql(TDialect::Sqlite);
+  const std::string rekeySql = RekeySql(TDialect::Sqlite);
+  Sql::TStatement batch(db, batchSql.c_str());
+  Sql::TStatement rekey(db, rekeySql.c_str());
+  RekeyAll(
+      [&](std::int64_t after, std::int64_t count) {
+        batch.Bind(1, after);
+        batch.Bind(2, count);
+        TDocumentBatch documents;
+        while (batch.Step()) documents.emplace_back(batch.Int(0), batch.Text(1));
+        batch.Reset();
+        return documents;
+      },
+      [&](std::int64_t id, const TSeriesKeys& keys) {
+        rekey.Bind(1, keys.Machine);
+        rekey.Bind(2, keys.Setup);
+        rekey.Bind(3, id);
+        rekey.Run();
+      });
+}
+
 // migrations[i] takes a store of version i to version i + 1; a later
 // version appends its step here and raises kSchemaVersion.
-constexpr std::array<const char*, kSchemaVersion> kMigrations{kVersion1};
+constexpr std::array<void (*)(Sql::TDatabase&), kSchemaVersion> kMigrations{ApplyVersion1,
+                                                                            ApplyVersion2};
 
 int Pragma(Sql::TDatabase& db, const char* sql) {
   Sql::TStatement statement(db, sql);
@@ -87,8 +135,8 @@ TSchemaState ReadSchemaState(Sql::TDatabase& db) {
   return result;
 }
 
-void Migrate(Sql::TDatabase& db, const TSchemaState& state) {
-  for (int version = state.Version; version < kSchemaVersion; ++version) {
+void Migrate(Sql::TDatabase& db, const TSchemaState& state, int upTo) {
+  for (int version = state.Version; version < std::min(upTo, kSchemaVersion); ++version) {
     Sql::TTransaction transaction(db);
     // Another process may have migrated the store meanwhile.
     if (Pragma(db, "PRAGMA user_version") > version) continue;
@@ -96,7 +144,7 @@ void Migrate(Sql::TDatabase& db, const TSchemaState& state) {
       const std::string sql = "PRAGMA application_id = " + std::to_string(kApplicationId);
       db.Execute(sql.c_str());
     }
-    db.Execute(kMigrations[static_cast<std::size_t>(version)]);
+    kMigrations[static_cast<std::size_t>(version)](db);
     SetVersion(db, version + 1);
     transaction.Commit();
   }

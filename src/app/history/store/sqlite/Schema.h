@@ -7,7 +7,7 @@
 
 namespace History {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 // "Kolm", in the header's application id: a database of some other program
 // is refused rather than given tables of ours.
 inline constexpr int kApplicationId = 0x4b6f6c6d;
@@ -24,6 +24,7 @@ TSchemaState ReadSchemaState(Sql::TDatabase& db);
 // Creates the tables of a new store, or applies each migration after the
 // store's version, one transaction each, so a migration is applied whole or
 // not at all. The caller has refused a newer store and a foreign database.
-void Migrate(Sql::TDatabase& db, const TSchemaState& state);
+// `upTo`: the version to stop at (a test makes a store of an older one).
+void Migrate(Sql::TDatabase& db, const TSchemaState& state, int upTo = kSchemaVersion);
 
 }  // namespace History

@@ -137,7 +137,7 @@ EStoreError TSqliteStore::Error(const Sql::ESqlite& error) const {
 void TSqliteStore::Open(TAccess access, int busyTimeoutMs) {
   BusyTimeoutMs_ = busyTimeoutMs;
   struct stat info {};
-  if (access == TAccess::Read && stat(Path_.c_str(), &info) != 0) {
+  if (access != TAccess::Append && stat(Path_.c_str(), &info) != 0) {
     throw EStoreError(errno == ENOENT
                           ? "does not exist (no series has been stored there)"
                           : std::string("cannot be opened (") + std::strerror(errno) + ")");
@@ -168,9 +168,9 @@ void TSqliteStore::OpenOnce(TAccess access) {
   // that does not change: its WAL index could not be made there.
   const bool immutable = access == TAccess::Read && !ReadOnlyReason(Path_).empty();
   Db_ = std::make_unique<Sql::TDatabase>(immutable ? Path_ : SqliteName(Path_),
-                                         access == TAccess::Append ? Sql::TOpen::Create
-                                         : immutable               ? Sql::TOpen::Immutable
-                                                                   : Sql::TOpen::ReadOnly);
+                                         access != TAccess::Read ? Sql::TOpen::Create
+                                         : immutable             ? Sql::TOpen::Immutable
+                                                                 : Sql::TOpen::ReadOnly);
   Db_->SetBusyTimeout(BusyTimeoutMs_);
   const TSchemaState state = ReadSchemaState(*Db_);
   if (state.Version > kSchemaVersion) {
@@ -306,11 +306,41 @@ std::string TSqliteStore::IntegrityCheck() {
   });
 }
 
-// Not yet: the decisions' table comes with the schema's next version.
-TDecision TSqliteStore::Decide(TDecisionKind, std::int64_t, const std::string&) {
-  throw EStoreError("cannot record decisions yet");
+TDecision TSqliteStore::Decide(TDecisionKind kind, std::int64_t seriesId,
+                               const std::string& reason) {
+  return Guard([&] {
+    Sql::TTransaction transaction(*Db_);
+    TDecision decision = DecisionOf(kind, seriesId, reason);
+    {
+      Sql::TStatement uuid(*Db_, UuidOfSeriesSql(TDialect::Sqlite).c_str());
+      uuid.Bind(1, seriesId);
+      if (!uuid.Step()) throw EStoreError("has no series " + std::to_string(seriesId));
+      decision.SeriesUuid = uuid.Text(0);
+    }
+    if (kind == TDecisionKind::Delete) {
+      // The runs by name: SQLite enforces no foreign key unless asked to.
+      for (const std::string* sql :
+           {&DeleteRunsSql(TDialect::Sqlite), &DeleteSeriesSql(TDialect::Sqlite)}) {
+        Sql::TStatement remove(*Db_, sql->c_str());
+        remove.Bind(1, seriesId);
+        remove.Run();
+      }
+    }
+    const std::string insertSql = DecisionInsertSql(TDialect::Sqlite);
+    Sql::TStatement insert(*Db_, insertSql.c_str());
+    TBoundValues values{insert};
+    WriteDecision(values, decision);
+    insert.Run();
+    decision.Id = Db_->LastInsertId();
+    transaction.Commit();
+    return decision;
+  });
 }
 
-std::vector<TDecision> TSqliteStore::Decisions() { return {}; }
+std::vector<TDecision> TSqliteStore::Decisions() {
+  return Guard([&] {
+    return Rows<TDecision>(*Db_, TQuery{DecisionsSql(), {}}, ReadDecision<Sql::TStatement>);
+  });
+}
 
 }  // namespace History

@@ -322,25 +322,6 @@ TEST_F(HistoryFilters, TimesAreOfTheCalendarAndTheClock) {
   }
 }
 
-}  // namespace
-
-// What --json printed after storing a series: the result, its "id" the
-// UUID it was stored under, and "history", where. Imported (into another
-// store, say) it keeps its UUID, and where it was stored is not stored:
-// the stored result is the result, as show and export give it back.
-TEST_F(HistoryCommand, ImportsWhatTheRunnerPrintedAsTheResultItStored) {
-  Model::TSeries series = FullReport();
-  series.Id = "5d0c1f3e-2b4a-4c6d-8e9f-0a1b2c3d4e5f";
-  const json result = HistoryTest::ResultOf(series);
-  json printed = result;
-  printed["history"] = {{"store", "/elsewhere/history.db"}, {"series", 12}};
-  const std::string file = Write("printed.json", printed);
-  ASSERT_EQ(Run({"import", file}).Status, 0);
-  EXPECT_EQ(json::parse(Run({"show", "latest", "--json"}).Out), result);
-  const json exported = json::parse(Run({"export", "--json"}).Out).at("series").at(0);
-  EXPECT_EQ(exported.at("uuid"), series.Id);
-  EXPECT_EQ(exported.at("result"), result);
-  EXPECT_EQ(Run({"import", file}).Out, "imported 0 series (1 stored already) from 1 file\n");
 // Each decision prints one line naming the series and its reason; an
 // exclusion of a series excluded already, or an inclusion of one that is
 // not, records nothing and exits 2; a series that is not there, or a store
@@ -427,3 +408,22 @@ TEST_F(HistoryCommand, TheListMarksExcludedSeriesAndEndsWithTheDecisions) {
 }
 
 }  // namespace
+
+// What --json printed after storing a series: the result, its "id" the
+// UUID it was stored under, and "history", where. Imported (into another
+// store, say) it keeps its UUID, and where it was stored is not stored:
+// the stored result is the result, as show and export give it back.
+TEST_F(HistoryCommand, ImportsWhatTheRunnerPrintedAsTheResultItStored) {
+  Model::TSeries series = FullReport();
+  series.Id = "5d0c1f3e-2b4a-4c6d-8e9f-0a1b2c3d4e5f";
+  const json result = HistoryTest::ResultOf(series);
+  json printed = result;
+  printed["history"] = {{"store", "/elsewhere/history.db"}, {"series", 12}};
+  const std::string file = Write("printed.json", printed);
+  ASSERT_EQ(Run({"import", file}).Status, 0);
+  EXPECT_EQ(json::parse(Run({"show", "latest", "--json"}).Out), result);
+  const json exported = json::parse(Run({"export", "--json"}).Out).at("series").at(0);
+  EXPECT_EQ(exported.at("uuid"), series.Id);
+  EXPECT_EQ(exported.at("result"), result);
+  EXPECT_EQ(Run({"import", file}).Out, "imported 0 series (1 stored already) from 1 file\n");
+}

@@ -61,7 +61,7 @@ std::optional<TLevelSeries> LevelSeries(TStore& store, const TStoredSeries& seri
                                         const Compare::TResult& target) {
   if (!series.Summary.Valid.value_or(true) || !series.Summary.PreciseScore) return std::nullopt;
   try {
-    TLevelSeries read{series, CompareInput(store, series)};
+    TLevelSeries read{series, CompareInput(store, series, Compare::TReadFor::SeriesMedian)};
     if (!SameMeasures(read.Result, target)) return std::nullopt;
     return read;
   } catch (const EStoreError&) {
@@ -116,7 +116,8 @@ TBaseline FindBaseline(TStore& store, const TStoredSeries& target,
   if (!target.Summary.MachineKey)
     throw EStoreError("has series " + std::to_string(target.Id) +
                       ", which records no machine: it has no history to be checked against");
-  TBaseline baseline{.Target = {target, CompareInput(store, target)}};
+  TBaseline baseline{
+      .Target = {target, CompareInput(store, target, Compare::TReadFor::SeriesMedian)}};
   baseline.Walked = Walkable(store, target, label);
   std::set<std::int64_t> ids;
   for (const TStoredSeries& series : baseline.Walked) ids.insert(series.Id);

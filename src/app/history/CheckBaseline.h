@@ -32,9 +32,9 @@ inline constexpr std::size_t kMinHistory = 3;
 inline constexpr std::size_t kMaxHistory = 20;
 
 struct TCheckTarget {
-  std::optional<std::string> Selector;    // as `show` takes it; none: the newest
-  std::optional<std::string> MachineKey;  // whose newest; none: this machine's
-  std::optional<std::string> Label;       // only series of this label, judged and level
+  std::optional<std::string> Selector{};    // as `show` takes it; none: the newest
+  std::optional<std::string> MachineKey{};  // whose newest; none: this machine's
+  std::optional<std::string> Label{};       // only series of this label, judged and level
 };
 
 // A stored series as compare reads it.

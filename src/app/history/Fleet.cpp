@@ -113,16 +113,18 @@ std::vector<TMachineRow> MachineRows(TStore& store, const TFilter& filter) {
   const std::vector<std::int64_t> excluded = ExcludedIds(store.Decisions());
   for (const TMachineCount& count : store.Machines(filter)) {
     TMachineRow row;
-    row.Key = count.Key;
+    row.Key = GroupKey(count.Key, count.SetupKey).value_or(count.Key);
     row.Series = count.Series;
     TFilter ofKey;
     ofKey.MachineKey = count.Key;
+    ofKey.SetupKey = count.SetupKey;
     ofKey.Limit = static_cast<std::int64_t>(kListStepWindow);
     const std::vector<TStoredSeries> history = store.List(ofKey);  // newest first
     std::vector<TStoredSeries> newest = history;
     if (narrowed) {
       TFilter narrow = filter;
       narrow.MachineKey = count.Key;
+      narrow.SetupKey = count.SetupKey;
       narrow.Limit = 1;
       newest = store.List(narrow);
     }
@@ -180,10 +182,9 @@ TFleetTable FleetTableOf(TStore& store, const std::vector<std::string>& labels,
   for (std::size_t i = 0; i < labels.size(); ++i) {
     each.Label = labels[i];
     for (TStoredSeries& series : store.NewestScored(each, kFleetSeries)) {
-      if (!series.Summary.MachineKey ||
-          std::binary_search(excluded.begin(), excluded.end(), series.Id))
-        continue;
-      auto& sides = byKey[*series.Summary.MachineKey];
+      const std::optional<std::string> key = GroupKey(series.Summary);
+      if (!key || std::binary_search(excluded.begin(), excluded.end(), series.Id)) continue;
+      auto& sides = byKey[*key];
       sides.resize(labels.size());
       sides[i].push_back(std::move(series));
     }

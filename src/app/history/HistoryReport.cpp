@@ -4,13 +4,16 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <iomanip>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/ExitStatus.h"
 #include "app/compare/Parallel.h"
 #include "app/history/FilteredSeries.h"
+#include "app/history/HistoryCheck.h"
 #include "app/history/page/HistoryPage.h"
 #include "app/history/store/MachineKey.h"
 #include "app/io/OutputFile.h"
@@ -150,7 +153,7 @@ class TPageBuilder {
       : Input_(input), Exclusions_(std::move(exclusions)) {}
 
   void Add(const TStoredSeries& stored, TSeriesRead read) {
-    const std::string key = stored.Summary.MachineKey.value_or("-");
+    const std::string key = GroupKey(stored.Summary).value_or("-");
     auto [at, added] = Index_.try_emplace(key, Input_.Machines.size());
     TFields& fields = read.Fields;
     if (added) {
@@ -198,6 +201,48 @@ std::string NowUtc() {
 
 }  // namespace
 
+namespace {
+
+// Of each machine and setup on the page, its newest series judged as
+// `history check` judges it, and each accepted level of a series shown.
+void AddNotices(TStore& store, const std::vector<TStoredSeries>& all,
+                const std::vector<TDecision>& decisions, TPageInput& input) {
+  std::map<std::string, const TStoredSeries*> newest;
+  std::map<std::int64_t, const TStoredSeries*> byId;
+  for (const TStoredSeries& series : all) {
+    byId[series.Id] = &series;
+    const auto key = GroupKey(series.Summary);
+    if (key && (newest[*key] == nullptr || newest[*key]->Id < series.Id)) newest[*key] = &series;
+  }
+  for (const auto& [key, series] : newest) {
+    TCheckResult check;
+    try {
+      check = CheckSeries(store, {.Selector = std::to_string(series->Id)}, {});
+    } catch (const EStoreError&) {
+      continue;  // a series check cannot judge is no regression to list
+    }
+    if (check.Verdict != TCheckVerdict::Regression) continue;
+    const auto& open = check.Baseline->Open;
+    const TStoredSeries& first = open.empty() ? *series : open.front();
+    const double change = check.Report->Comparisons.front().Measures.back().ChangePercent();
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << "slower by " << change << " % since #" << first.Id
+         << " (" << open.size() + 1 << " series); history accept " << first.Id
+         << " takes the new level";
+    input.OpenRegressions.push_back({key, first.Id, text.str()});
+  }
+  for (const TDecision& decision : decisions) {
+    const auto found = byId.find(decision.SeriesId);
+    if (decision.Kind != TDecisionKind::Accept || found == byId.end()) continue;
+    std::string text = "level accepted on " + decision.DecidedUtc;
+    if (!decision.Reason.empty()) text += " (\"" + decision.Reason + "\")";
+    input.AcceptedLevels.push_back(
+        {GroupKey(found->second->Summary).value_or("-"), decision.SeriesId, text});
+  }
+}
+
+}  // namespace
+
 TPageInput PageInputOf(TStore& store, const std::string& generated, const TFilter& filter) {
   TPageInput input;
   input.Generated = generated;
@@ -206,8 +251,10 @@ TPageInput PageInputOf(TStore& store, const std::string& generated, const TFilte
   std::vector<TStoredSeries> all;
   ForEachPassing(store, filter, [&](const TStoredSeries& series) { all.push_back(series); });
   std::vector<TSeriesRead> read = ReadAll(store, all);
-  TPageBuilder builder(input, Exclusions(store.Decisions()));
+  const std::vector<TDecision> decisions = store.Decisions();
+  TPageBuilder builder(input, Exclusions(decisions));
   for (std::size_t i = 0; i < all.size(); ++i) builder.Add(all[i], std::move(read[i]));
+  AddNotices(store, all, decisions, input);
   return input;
 }
 

@@ -22,15 +22,17 @@ std::optional<TSeriesPoint> ScorePoint(const TStoredSeries& series) {
 }
 
 std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSeries>& list) {
-  std::set<std::string> keys;
+  std::set<std::pair<std::string, std::optional<std::string>>> keys;
   for (const TStoredSeries& series : list)
-    if (series.Summary.MachineKey) keys.insert(*series.Summary.MachineKey);
+    if (series.Summary.MachineKey)
+      keys.insert({*series.Summary.MachineKey, series.Summary.SetupKey});
   std::map<std::int64_t, TStep> steps;
   if (keys.empty()) return steps;
   const std::vector<std::int64_t> excluded = ExcludedIds(store.Decisions());
-  for (const std::string& key : keys) {
+  for (const auto& [machine, setup] : keys) {
     TFilter filter;
-    filter.MachineKey = key;
+    filter.MachineKey = machine;
+    filter.SetupKey = setup;
     filter.Limit = static_cast<std::int64_t>(kListStepWindow);
     std::vector<std::int64_t> ids;
     std::vector<TSeriesPoint> points;

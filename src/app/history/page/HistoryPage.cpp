@@ -165,11 +165,24 @@ void AppendMachine(std::string& out, const TPageMachine& machine,
   out += "</section>";
 }
 
-// The store's decisions on its history: where the open regressions and
-// the accepted levels go. The page is given none yet, so the section is
-// there and empty.
-void AppendDecisions(std::string& out, const TPageInput& /*input*/) {
-  out += "<section class=\"decisions\" id=\"decisions\"></section>";
+void AppendNotices(std::string& out, const char* title, const std::vector<TPageNotice>& notices) {
+  if (notices.empty()) return;
+  out += "<h2>" + std::string(title) + "</h2><ul>";
+  for (const TPageNotice& notice : notices) {
+    out += "<li><a href=\"#" + SeriesAnchor(notice.SeriesId) + "\">#" +
+           std::to_string(notice.SeriesId) + "</a> " + App::MarkupText(notice.Key) + ": " +
+           App::MarkupText(notice.Text) + "</li>";
+  }
+  out += "</ul>";
+}
+
+// The store's decisions on its history and what is still to decide: the
+// open regressions and the accepted levels; empty when there are none.
+void AppendDecisions(std::string& out, const TPageInput& input) {
+  out += "<section class=\"decisions\" id=\"decisions\">";
+  AppendNotices(out, "Open regressions", input.OpenRegressions);
+  AppendNotices(out, "Accepted levels", input.AcceptedLevels);
+  out += "</section>";
 }
 
 void AppendFleetPart(std::string& out, const TPageInput& input) {

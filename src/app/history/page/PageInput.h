@@ -75,6 +75,14 @@ struct TPageMachine {
   std::vector<TEnvironmentChange> Changes;     // in time order, Index < Series.size()
 };
 
+// A line of the page's decisions section: an open regression or an
+// accepted level of one machine and setup, at a series.
+struct TPageNotice {
+  std::string Key;  // the machine and setup, as TPageMachine::Key
+  std::int64_t SeriesId = 0;
+  std::string Text;  // plain text, escaped when drawn
+};
+
 struct TPageInput {
   std::string Generated;  // when the page was made, shown as given
   // The charted phases after the score, in order (for Kolmira's runs the
@@ -83,6 +91,10 @@ struct TPageInput {
   std::vector<TPageMachine> Machines;
   // The labels side by side (FleetChart.h), when the page is asked for them.
   std::optional<TFleetTable> Fleet;
+  // What `history check` would say of each machine and setup's newest
+  // series when it is a regression, and the levels people accepted.
+  std::vector<TPageNotice> OpenRegressions;
+  std::vector<TPageNotice> AcceptedLevels;
 };
 
 }  // namespace History

@@ -86,4 +86,10 @@ TSeriesSummary SummaryOf(const json& result) {
   return summary;
 }
 
+std::optional<std::string> GroupKey(const std::optional<std::string>& machine,
+                                    const std::optional<std::string>& setup) {
+  if (!machine) return std::nullopt;
+  return setup ? *machine + "/" + *setup : *machine;
+}
+
 }  // namespace History

@@ -24,6 +24,16 @@ struct TSeriesSummary {
   std::optional<std::string> TimeUtc;     // when the runs started, as the result says
 };
 
+// What the list, the page and the fleet group series by, so that one
+// machine's setups stand side by side and never mix: "1a2b3c4d/9f8e7d6c",
+// the machine key and the setup key (the machine key alone when there is
+// no setup key); none without a machine key.
+std::optional<std::string> GroupKey(const std::optional<std::string>& machine,
+                                    const std::optional<std::string>& setup);
+inline std::optional<std::string> GroupKey(const TSeriesSummary& summary) {
+  return GroupKey(summary.MachineKey, summary.SetupKey);
+}
+
 // The summary of a result that has a "runs" array. The interval is the
 // runner's when the result records one, else the median's block-bootstrap
 // interval over the runs' microsecond times (from 3 runs), as the runner

@@ -74,9 +74,10 @@ struct TFilter {
   bool operator==(const TFilter&) const = default;  // TFilter{}: every series
 };
 
-// A machine key and how many series of it pass a filter.
+// A machine key and setup key, and how many series of them pass a filter.
 struct TMachineCount {
   std::string Key;
+  std::optional<std::string> SetupKey{};
   std::int64_t Series = 0;
 };
 
@@ -164,12 +165,14 @@ class TStore {
   // The fleet's queries (Fleet.h), which a store of many machines answers
   // in the database, one query each: what List would give, counted or
   // taken apart per key.
-  // The machine keys of the series that pass `filter` (its Limit unused),
-  // each with how many, by key; series without a key are left out.
+  // The machine and setup keys of the series that pass `filter` (its Limit
+  // unused), each pair with how many, by key; series without a machine key
+  // are left out.
   virtual std::vector<TMachineCount> Machines(const TFilter& filter) = 0;
-  // Of each machine key, the newest `perKey` series that pass `filter` (its
+  // Of each machine and setup, the newest `perKey` series that pass `filter` (its
   // Limit unused) and have a precise score and are valid or were never
-  // judged; by key, then newest first. Series without a key are left out.
+  // judged; by machine key and setup key, then newest first. Series
+  // without a machine key are left out.
   virtual std::vector<TStoredSeries> NewestScored(const TFilter& filter, std::int64_t perKey) = 0;
 
   // Records `kind` on series `seriesId`, decided now, with `reason` (may be

@@ -78,7 +78,7 @@ TStoredSeries ReadSeries(const TRow& row) {
 // A row of MachinesQuery's answer.
 template <ColumnReader TRow>
 TMachineCount ReadMachineCount(const TRow& row) {
-  return {std::string(row.Text(0)), row.Int(1)};
+  return {std::string(row.Text(0)), row.OptionalText(1), row.Int(2)};
 }
 
 // A row of the decision columns (DecisionsSql). A kind this program does

@@ -240,9 +240,9 @@ TQuery ListQuery(TDialect dialect, const TFilter& filter) {
 
 TQuery MachinesQuery(TDialect dialect, const TFilter& filter) {
   TBuilder query(dialect);
-  return query.Done("SELECT machine_key, count(*) FROM series" +
+  return query.Done("SELECT machine_key, setup_key, count(*) FROM series" +
                     query.Where("machine_key IS NOT NULL", filter) +
-                    " GROUP BY machine_key ORDER BY machine_key");
+                    " GROUP BY machine_key, setup_key ORDER BY machine_key, setup_key");
 }
 
 TQuery NewestScoredQuery(TDialect dialect, const TFilter& filter, std::int64_t perKey) {
@@ -252,9 +252,10 @@ TQuery NewestScoredQuery(TDialect dialect, const TFilter& filter, std::int64_t p
                       kValidOrNeverJudged,
                   filter);
   return query.Done("SELECT " + SeriesColumnList() + " FROM (SELECT " + SeriesColumnList() +
-                    ", row_number() OVER (PARTITION BY machine_key" + kNewestFirst +
-                    ") AS newer FROM series" + scored + ") AS numbered WHERE newer <= " +
-                    query.Param(perKey) + " ORDER BY machine_key, time_utc DESC, id DESC");
+                    ", row_number() OVER (PARTITION BY machine_key, setup_key" + kNewestFirst +
+                    ") AS newer FROM series" + scored +
+                    ") AS numbered WHERE newer <= " + query.Param(perKey) +
+                    " ORDER BY machine_key, setup_key, time_utc DESC, id DESC");
 }
 
 }  // namespace History

@@ -44,20 +44,20 @@ struct TLevelSeries {
 };
 
 struct TBaseline {
-  TLevelSeries Target;
+  TLevelSeries Target{};
   // Every series of the machine and setup up to Target, by id, for naming
   // what changed between them (versions, load).
-  std::vector<TStoredSeries> Walked;
-  std::optional<TDecision> Accepted;  // where the level starts; none: at the first series
+  std::vector<TStoredSeries> Walked{};
+  std::optional<TDecision> Accepted{};  // where the level starts; none: at the first series
   // The level's newest kMaxHistory series, oldest first: what Target is
   // judged against.
-  std::vector<TLevelSeries> Level;
+  std::vector<TLevelSeries> Level{};
   // Series walked since the accepted level that were slower than the level
   // before them and so left out of it, oldest first.
-  std::vector<TStoredSeries> Regressions;
+  std::vector<TStoredSeries> Regressions{};
   // The regressions after the level's newest series: still open, unless
   // Target is no regression. Their first is where a new level would start.
-  std::vector<TStoredSeries> Open;
+  std::vector<TStoredSeries> Open{};
   std::size_t Excluded = 0;  // of this machine and setup, by decision
   std::size_t Unusable = 0;  // not valid, no score, or of another result format
 };

@@ -12,25 +12,25 @@
 namespace Model {
 
 struct TEnvironment {
-  std::optional<std::string> ServerVendor;
-  std::optional<std::int64_t> ServerRelease;
-  std::optional<std::int64_t> ScreenWidth;
-  std::optional<std::int64_t> ScreenHeight;
-  std::optional<std::int64_t> Depth;
+  std::optional<std::string> ServerVendor{};
+  std::optional<std::int64_t> ServerRelease{};
+  std::optional<std::int64_t> ScreenWidth{};
+  std::optional<std::int64_t> ScreenHeight{};
+  std::optional<std::int64_t> Depth{};
   // The manager's name; "unnamed (no EWMH)" (sys::kUnannouncedManager) for
   // one that runs without announcing itself; empty: none runs.
-  std::optional<std::string> WindowManager;
+  std::optional<std::string> WindowManager{};
   // Whether a compositing manager holds the screen's _NET_WM_CM_Sn
   // selection: then every window draws off-screen first and is composed.
-  std::optional<bool> Compositing;
-  std::optional<std::int64_t> PixelsPerInch;
-  std::optional<std::string> FontFamily;  // the family the font actually got
-  std::optional<std::string> FontFile;
-  std::optional<std::string> CpuModel;
-  std::optional<std::int64_t> CpuCount;
-  std::optional<std::int64_t> MemoryMib;  // the memory the kernel manages (MemTotal)
-  std::optional<std::string> Kernel;      // "Linux 6.1.0-28-cloud-amd64 x86_64"
-  std::optional<std::string> TimeUtc;     // ISO 8601, "2026-12-18T17:40:00Z"
+  std::optional<bool> Compositing{};
+  std::optional<std::int64_t> PixelsPerInch{};
+  std::optional<std::string> FontFamily{};  // the family the font actually got
+  std::optional<std::string> FontFile{};
+  std::optional<std::string> CpuModel{};
+  std::optional<std::int64_t> CpuCount{};
+  std::optional<std::int64_t> MemoryMib{};  // the memory the kernel manages (MemTotal)
+  std::optional<std::string> Kernel{};      // "Linux 6.1.0-28-cloud-amd64 x86_64"
+  std::optional<std::string> TimeUtc{};     // ISO 8601, "2026-12-18T17:40:00Z"
 
   bool operator==(const TEnvironment&) const = default;
 };

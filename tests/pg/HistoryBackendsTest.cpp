@@ -293,8 +293,8 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
       {"compare", "1", "2"},
       {"compare", "1", "mesa 24.1", "3", "--json"},
       {"compare", "2", "9", "--threshold", "1"},
-      {"check"},
-      {"check", "--json", "--alpha", "0.01"},
+      {"check", "latest"},
+      {"check", "latest", "--json", "--alpha", "0.01"},
       {"export", "--json"},
       {"export", "--csv"},
       {"import", files[0], files[3]},
@@ -313,7 +313,7 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
       {},
       {"--json"},
       {"--by-machine", "--json"},
-      {"check"},
+      {"check", "latest"},
       {"report", "--html", page},
   };
   std::set<std::string> sqliteTimes = StoredTimes(stores.Sqlite());
@@ -357,7 +357,7 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
   EXPECT_THAT(RunHistory({}, stores.Postgres()).Out, ::testing::HasSubstr("10 series"));
   EXPECT_THAT(RunHistory({}, stores.Postgres()).Out, ::testing::HasSubstr("excluded\n"));
   EXPECT_EQ(RunHistory({"show", "99"}, stores.Postgres()).Status, 1);
-  EXPECT_THAT(RunHistory({"check"}, stores.Postgres()).Out, ::testing::HasSubstr("check: "));
+  EXPECT_THAT(RunHistory({"check", "latest"}, stores.Postgres()).Out, ::testing::HasSubstr("check: "));
 }
 
 // An export of either store imported into an empty one of the other kind

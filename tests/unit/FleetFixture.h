@@ -62,11 +62,11 @@ inline std::vector<History::TStoredSeries> AllThatPass(History::TStore& store,
 
 inline std::vector<History::TMachineCount> PlainMachines(History::TStore& store,
                                                          const History::TFilter& filter) {
-  std::map<std::string, std::int64_t> counts;
+  std::map<std::pair<std::string, std::optional<std::string>>, std::int64_t> counts;
   for (const History::TStoredSeries& series : AllThatPass(store, filter))
-    if (series.Summary.MachineKey) ++counts[*series.Summary.MachineKey];
+    if (series.Summary.MachineKey) ++counts[{*series.Summary.MachineKey, series.Summary.SetupKey}];
   std::vector<History::TMachineCount> machines;
-  for (const auto& [key, count] : counts) machines.push_back({key, count});
+  for (const auto& [key, count] : counts) machines.push_back({key.first, key.second, count});
   return machines;
 }
 
@@ -78,10 +78,11 @@ inline bool Pooled(const History::TSeriesSummary& s) {
 inline std::vector<History::TStoredSeries> PlainNewestScored(History::TStore& store,
                                                              const History::TFilter& filter,
                                                              std::int64_t perKey) {
-  std::map<std::string, std::vector<History::TStoredSeries>> byKey;
+  std::map<std::pair<std::string, std::optional<std::string>>, std::vector<History::TStoredSeries>>
+      byKey;
   for (History::TStoredSeries& series : AllThatPass(store, filter)) {
     if (!Pooled(series.Summary)) continue;
-    auto& kept = byKey[*series.Summary.MachineKey];
+    auto& kept = byKey[{*series.Summary.MachineKey, series.Summary.SetupKey}];
     if (std::int64_t(kept.size()) < perKey) kept.push_back(std::move(series));
   }
   std::vector<History::TStoredSeries> newest;
@@ -101,6 +102,7 @@ inline void ExpectFleetQueriesAsPlain(History::TStore& store,
     ASSERT_EQ(machines.size(), expected.size());
     for (std::size_t i = 0; i < machines.size(); ++i) {
       EXPECT_EQ(machines[i].Key, expected[i].Key);
+      EXPECT_EQ(machines[i].SetupKey, expected[i].SetupKey);
       EXPECT_EQ(machines[i].Series, expected[i].Series);
     }
     for (const std::int64_t perKey : {1, 5, 20}) {

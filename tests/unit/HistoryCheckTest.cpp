@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HistoryFixture.h"
+#include "app/history/HistoryReport.h"
 #include "app/history/store/MachineKey.h"
 #include "app/history/store/sqlite/SqliteStore.h"
 #include "app/result/ThisMachine.h"
@@ -135,6 +136,15 @@ TEST_F(HistoryCheck, ARegressionFailsEveryNightUntilItsLevelIsAccepted) {
     EXPECT_THAT(checked.Out, HasSubstr("slower since #" + std::to_string(firstSlow)));
     EXPECT_THAT(checked.Out, HasSubstr("history accept " + std::to_string(firstSlow)));
   }
+  // The page lists the regression where it began, until it is accepted.
+  const auto page = [&] {
+    History::TSqliteStore store(Store, History::TAccess::Read);
+    return History::PageInputOf(store, "now", {});
+  };
+  const History::TPageInput open = page();
+  ASSERT_EQ(open.OpenRegressions.size(), 1U);
+  EXPECT_EQ(open.OpenRegressions[0].SeriesId, firstSlow);
+  EXPECT_TRUE(open.AcceptedLevels.empty());
   const Output accepted =
       Run({"accept", std::to_string(firstSlow), "--reason", "the new compiler is slower"});
   ASSERT_EQ(accepted.Status, 0) << accepted.Err;
@@ -143,6 +153,10 @@ TEST_F(HistoryCheck, ARegressionFailsEveryNightUntilItsLevelIsAccepted) {
   EXPECT_EQ(document.at("baseline").at("accepted").at("series"), firstSlow);
   EXPECT_EQ(document.at("baseline").at("accepted").at("reason"), "the new compiler is slower");
   EXPECT_THAT(Run({"check"}).Out, HasSubstr("the new compiler is slower"));
+  const History::TPageInput decided = page();
+  EXPECT_TRUE(decided.OpenRegressions.empty());
+  ASSERT_EQ(decided.AcceptedLevels.size(), 1U);
+  EXPECT_EQ(decided.AcceptedLevels[0].SeriesId, firstSlow);
 }
 
 // On a shared store another machine's series, stored between two checks

@@ -245,8 +245,8 @@ TEST_F(HistoryFilters, ThatDoNotApplyAreRefusedWithOneLine) {
   const std::string file = Write("more.json", FullResult());
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
            {"show", "1", "--since", "2026-12-01"},
-           {"--key", Keys[1], "check"},
-           {"check", "--label", "old"},
+           {"check", "--since", "2026-12-01"},
+           {"--limit", "2", "check"},
            {"compare", "1", "2", "--label", "old"},
            {"compare", "old", "new", "--limit", "1"},
            {"--label", "old", "import", file},

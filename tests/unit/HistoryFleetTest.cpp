@@ -217,7 +217,7 @@ TEST_F(HistoryFleet, ExcludedSeriesAreLeftOutOfEveryFitAndPool) {
     for (const json& series : list.at("series"))
       if (series.at("id") == 7) found.push_back(!series.at("step").is_null());
     History::TSqliteStore store(Path, History::TAccess::Read);
-    const std::string key = *store.Find("1").Summary.MachineKey;
+    const std::string key = *History::GroupKey(store.Find("1").Summary);
     for (const History::TPageMachine& machine : History::PageInputOf(store, "now").Machines) {
       if (machine.Key != key) continue;
       std::vector<History::TPageValue> scores;
@@ -239,7 +239,7 @@ TEST_F(HistoryFleet, ExcludedSeriesAreLeftOutOfEveryFitAndPool) {
   History::TSqliteStore store(Path, History::TAccess::Read);
   const History::TPageInput page = History::PageInputOf(store, "now");
   const std::string html = History::HistoryPageHtml(page);
-  EXPECT_THAT(html, HasSubstr("<tr class=\"excluded\">"));
+  EXPECT_THAT(html, HasSubstr(" class=\"excluded\">"));
   EXPECT_THAT(html, HasSubstr("excluded: a build of our own"));
   for (int id = 7; id <= 13; ++id) ASSERT_EQ(Run({"include", std::to_string(id)}).Status, 0);
   EXPECT_EQ(steps(), std::vector<bool>(3, true));

@@ -9,6 +9,7 @@
 
 #include "harness/CpuCap.h"
 #include "harness/Program.h"
+#include "harness/Spawn.h"
 #include "harness/XServer.h"
 
 namespace {
@@ -64,16 +65,18 @@ TEST_F(HistoryGate, ACappedServerFailsEveryCheckUntilItsLevelIsAccepted) {
 
   testx::CpuCap cap(server_.ServerPid(), 10);
   const std::int64_t firstSlow = Night();
+  ASSERT_GT(firstSlow, 0);
   for (int night = 0; night < 2; ++night) {
-    if (night > 0) ASSERT_GT(Night(), 0);
+    if (night > 0) {
+      ASSERT_GT(Night(), 0);
+    }
     const Finished slow = Check();
     EXPECT_EQ(slow.Status, 5) << "capped by " << cap.How() << "\n" << slow.Out << slow.Err;
     EXPECT_THAT(slow.Out, HasSubstr("slower since #" + std::to_string(firstSlow)));
   }
-  const Finished accepted =
-      Run({"history", "accept", std::to_string(firstSlow), "--reason", "a slower server",
-           "--history", Store()},
-          false);
+  const Finished accepted = Run({"history", "accept", std::to_string(firstSlow), "--reason",
+                                 "a slower server", "--history", Store()},
+                                false);
   ASSERT_EQ(accepted.Status, 0) << accepted.Err;
   // A level of two series and the third judged: too little to tell, then
   // a level of three that the fourth matches.

@@ -30,9 +30,10 @@ std::string CgroupOf(pid_t pid, const std::string& controller) {
     const auto second = line.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) continue;
     const std::string controllers = line.substr(first + 1, second - first - 1);
-    const bool match = controller.empty() ? line.rfind("0::", 0) == 0
-                                          : ("," + controllers + ",").find("," + controller + ",") !=
-                                                std::string::npos;
+    const bool match =
+        controller.empty()
+            ? line.rfind("0::", 0) == 0
+            : ("," + controllers + ",").find("," + controller + ",") != std::string::npos;
     if (match) return line.substr(second + 1);
   }
   return {};
@@ -87,10 +88,9 @@ bool CpuCap::TryCgroup(const std::string& root, const std::string& quota, bool v
     Restore();
     return false;
   }
-  const bool capped =
-      (v2 || WriteFile(group + "/cpu.cfs_period_us", std::to_string(kPeriodUs))) &&
-      WriteFile(group + "/" + controlFile, quota) &&
-      WriteFile(group + "/cgroup.procs", std::to_string(pid_));
+  const bool capped = (v2 || WriteFile(group + "/cpu.cfs_period_us", std::to_string(kPeriodUs))) &&
+                      WriteFile(group + "/" + controlFile, quota) &&
+                      WriteFile(group + "/cgroup.procs", std::to_string(pid_));
   if (!capped) {
     fs::remove(group, error);
     Restore();

@@ -36,8 +36,8 @@ class CpuCap {
   pid_t pid_;
   int percent_;
   std::string how_;
-  std::string group_;     // the cgroup made, when one was
-  std::string previous_;  // cgroup.procs of the cgroup the process came from
+  std::string group_;      // the cgroup made, when one was
+  std::string previous_;   // cgroup.procs of the cgroup the process came from
   std::string enabledIn_;  // the v2 parent whose cpu controller was enabled here
   std::atomic<bool> stop_{false};
   std::thread throttle_;

@@ -357,7 +357,8 @@ TEST(HistoryOnBothStores, EveryCommandPrintsTheSameForTheSameSeries) {
   EXPECT_THAT(RunHistory({}, stores.Postgres()).Out, ::testing::HasSubstr("10 series"));
   EXPECT_THAT(RunHistory({}, stores.Postgres()).Out, ::testing::HasSubstr("excluded\n"));
   EXPECT_EQ(RunHistory({"show", "99"}, stores.Postgres()).Status, 1);
-  EXPECT_THAT(RunHistory({"check", "latest"}, stores.Postgres()).Out, ::testing::HasSubstr("check: "));
+  EXPECT_THAT(RunHistory({"check", "latest"}, stores.Postgres()).Out,
+              ::testing::HasSubstr("check: "));
 }
 
 // An export of either store imported into an empty one of the other kind

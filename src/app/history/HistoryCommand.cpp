@@ -16,8 +16,8 @@
 #include "app/history/FleetViews.h"
 #include "app/history/HistoryCheck.h"
 #include "app/history/HistoryCompare.h"
-#include "app/history/HistoryExport.h"
 #include "app/history/HistoryDecide.h"
+#include "app/history/HistoryExport.h"
 #include "app/history/HistoryImport.h"
 #include "app/history/HistoryOptions.h"
 #include "app/history/HistoryPush.h"
@@ -308,8 +308,8 @@ constexpr TSubcommand kSubcommands[] = {
      "accepts the level from this series on as its machine and setup's own", DecideOptions,
      kNoListOption, TStoreUse::Change, false, AcceptCommand},
     {"exclude", "exclude ID --reason TEXT",
-     "leaves a series out of the step fits, baselines and charts", ExcludeOptions,
-     kNoListOption, TStoreUse::Change, false, ExcludeCommand},
+     "leaves a series out of the step fits, baselines and charts", ExcludeOptions, kNoListOption,
+     TStoreUse::Change, false, ExcludeCommand},
     {"include", "include ID [--reason TEXT]", "takes an exclusion back", DecideOptions,
      kNoListOption, TStoreUse::Change, false, IncludeCommand},
     {"delete", "delete ID [--reason TEXT]",

@@ -20,7 +20,10 @@ namespace testx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kStartTimeout = std::chrono::seconds(10);
+// Xvfb starts in well under a second on a quiet machine; on one busy with
+// twice as many runnable processes as CPUs (and a build at a higher
+// priority) it took more than 10 s. The wait ends as soon as it listens.
+constexpr auto kStartTimeout = std::chrono::seconds(30);
 // kwin_x11 and mutter take seconds to start, more on a loaded machine.
 constexpr auto kDesktopStartTimeout = std::chrono::seconds(40);
 constexpr auto kStopGrace = std::chrono::seconds(3);

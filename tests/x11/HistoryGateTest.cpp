@@ -41,29 +41,46 @@ class HistoryGate : public ::testing::Test {
     const auto status = program.WaitExit(kRunnerWait);
     return {status.value_or(-1), program.Stdout(), program.Stderr()};
   }
-  // One night's series, stored; its id.
-  std::int64_t Night() {
-    const Finished bench =
-        Run({"--runs", "8", "--warmup", "1", "--json", "--history", Store()}, true);
+  // One night's series, stored; its id. `store` false: a run before the
+  // nights, so that the first night is no colder than the others.
+  std::int64_t Night(bool store = true) {
+    std::vector<std::string> arguments{"--runs", "8", "--warmup", "1", "--json"};
+    if (store) {
+      arguments.insert(arguments.end(), {"--history", Store()});
+    } else {
+      arguments.emplace_back("--no-history");
+    }
+    const Finished bench = Run(std::move(arguments), true);
+    if (!store) return bench.Status == 0 ? 1 : 0;
     EXPECT_EQ(bench.Status, 0) << bench.Err;
     const json result = json::parse(bench.Out, nullptr, false);
     if (result.is_discarded()) return 0;
     return result.at("history").at("series").get<std::int64_t>();
   }
-  Finished Check() { return Run({"history", "check", "--history", Store()}, false); }
+  // A threshold of 50 %: on a machine shared with the rest of the suite a
+  // night may drift by tens of percent, which a CI team would set the
+  // threshold for; the capped server is many times slower.
+  Finished Check() {
+    return Run({"history", "check", "--threshold", "50", "--history", Store()}, false);
+  }
   std::string Store() const { return dir_ + "/history.db"; }
 
   testx::XServer server_{false};
   std::string dir_;
 };
 
+// The nights share the machine with whatever else runs (the other tests,
+// in CI), so their series spread among themselves; the level is six of
+// them and the cap makes the server some twenty times slower, well beyond
+// what that spread hides.
 TEST_F(HistoryGate, ACappedServerFailsEveryCheckUntilItsLevelIsAccepted) {
-  for (int night = 0; night < 4; ++night) ASSERT_GT(Night(), 0);
+  ASSERT_GT(Night(false), 0);
+  for (int night = 0; night < 6; ++night) ASSERT_GT(Night(), 0);
   const Finished quiet = Check();
   ASSERT_EQ(quiet.Status, 0) << quiet.Out << quiet.Err;
   EXPECT_THAT(quiet.Out, HasSubstr("check: passed"));
 
-  testx::CpuCap cap(server_.ServerPid(), 10);
+  testx::CpuCap cap(server_.ServerPid(), 3);
   const std::int64_t firstSlow = Night();
   ASSERT_GT(firstSlow, 0);
   for (int night = 0; night < 2; ++night) {

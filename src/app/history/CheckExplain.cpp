@@ -24,7 +24,7 @@ constexpr std::pair<const char*, std::optional<std::int64_t> Model::TCpuSplit::*
     {"window manager", &Model::TCpuSplit::Manager},
 };
 
-std::optional<double> MedianOf(std::vector<double> values) {
+std::optional<double> MedianOf(const std::vector<double>& values) {
   if (values.empty()) return std::nullopt;
   return Model::Median(values);
 }
@@ -182,7 +182,8 @@ std::vector<std::string> ExplanationLines(const TExplanation& e) {
                   Optional(e.Level.VariationPercent, 1, " %") + " and " +
                   Optional(e.Target.VariationPercent, 1, " %"));
   if (e.BusierMachine)
-    lines.push_back("  this series ran on a much busier machine: the machine is the likely cause");
+    lines.emplace_back(
+        "  this series ran on a much busier machine: the machine is the likely cause");
   return lines;
 }
 

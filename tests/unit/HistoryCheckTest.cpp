@@ -219,6 +219,14 @@ TEST_F(HistoryCheck, AServerReleaseThatSlowsTheDrawingIsARegressionNamedAsSuch) 
   const json& versions = document.at("explanation").at("versions");
   ASSERT_EQ(versions.size(), 1U) << versions.dump();
   EXPECT_EQ(versions[0].at("series"), upgraded);
+  // The list names it at the series where it happened, and only there.
+  const json list = json::parse(Run({"--json"}).Out);
+  for (const json& series : list.at("series")) {
+    const json expected =
+        series.at("id") == upgraded ? json("X server release 21.1.7 -> 21.1.8") : json(nullptr);
+    EXPECT_EQ(series.at("version_change"), expected) << series.at("id");
+  }
+  EXPECT_THAT(Run({}).Out, HasSubstr("X server release 21.1.7 -> 21.1.8"));
 }
 
 // A series taken while the machine was busy: the verdict says so; once

@@ -57,11 +57,12 @@ int List(TStore& store, const TOptions& options, std::ostream& out) {
   if (options.ByMachine || options.Labels.size() > 1) return Fleet(store, options, out);
   const auto list = store.List(options.Filter);
   const auto steps = StepsOf(store, list);
+  const auto changes = VersionChangesOf(store, list);
   const auto decisions = store.Decisions();
   if (options.Json) {
-    PrintListJson(out, store.Name(), list, steps, decisions);
+    PrintListJson(out, store.Name(), list, steps, changes, decisions);
   } else {
-    PrintListText(out, store.Name(), list, steps, decisions);
+    PrintListText(out, store.Name(), list, steps, changes, decisions);
   }
   return App::kExitDone;
 }

@@ -28,4 +28,11 @@ std::optional<TSeriesPoint> ScorePoint(const TStoredSeries& series);
 // Excluded series (`history exclude`) are left out of the fit.
 std::map<std::int64_t, TStep> StepsOf(TStore& store, const std::vector<TStoredSeries>& list);
 
+// The version changes the list names: at each listed series whose versions
+// (MachineKey.h's VersionFields) differ from those of the series of its
+// machine and setup stored just before it, "X server release 21.1.7 ->
+// 21.1.8", by its id. Reads the two documents of each listed series.
+std::map<std::int64_t, std::string> VersionChangesOf(TStore& store,
+                                                     const std::vector<TStoredSeries>& list);
+
 }  // namespace History

@@ -47,7 +47,8 @@ std::string StepText(const std::map<std::int64_t, TStep>& steps, std::int64_t id
 using TExclusions = std::map<std::int64_t, TDecision>;
 
 TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps,
-         const TExclusions& excluded) {
+         const std::map<std::int64_t, std::string>& versionChanges, const TExclusions& excluded) {
+  const auto change = versionChanges.find(series.Id);
   const TSeriesSummary& s = series.Summary;
   return {std::to_string(series.Id),
           series.TimeUtc,
@@ -59,6 +60,7 @@ TRow Row(const TStoredSeries& series, const std::map<std::int64_t, TStep>& steps
           Validity(s),
           series.Uuid.substr(0, 8),
           StepText(steps, series.Id),
+          change == versionChanges.end() ? "" : App::Printable(change->second),
           excluded.contains(series.Id) ? "excluded" : ""};
 }
 
@@ -133,21 +135,26 @@ json SeriesJson(const TStoredSeries& series) {
 void PrintListText(std::ostream& out, const std::string& path,
                    const std::vector<TStoredSeries>& list,
                    const std::map<std::int64_t, TStep>& steps,
+                   const std::map<std::int64_t, std::string>& versionChanges,
                    const std::vector<TDecision>& decisions) {
   out << "kolmira-bench history: " << list.size() << " series"
       << " in " << App::Printable(path) << (list.empty() ? "\n" : ", newest first\n");
   if (!list.empty()) {
     const TExclusions excluded = Exclusions(decisions);
     std::vector<TRow> rows{{"id", "time", "label", "machine", "runs", "median score",
-                            "precise score 95 % interval", "valid", "uuid", "step", "decision"}};
-    for (const TStoredSeries& series : list) rows.push_back(Row(series, steps, excluded));
+                            "precise score 95 % interval", "valid", "uuid", "step",
+                            "version change", "decision"}};
+    for (const TStoredSeries& series : list)
+      rows.push_back(Row(series, steps, versionChanges, excluded));
     out << '\n';
     PrintTable(out, rows);
     out << "\nmedian score: the median of the runs' scores, as the window shows them; precise "
            "score 95 % interval:\nthat of the score from the runs' microsecond times (see history "
            "show ID); step: the precise\nscore's level changes from this series on, by this "
-           "much; excluded: left out of the step\nfits and baselines (history include ID takes "
-           "it back).\n";
+           "much; version change: what changed from the\nseries of its machine and setup before "
+           "it; "
+           "excluded: left out of the step fits and\nbaselines (history include ID takes it "
+           "back).\n";
   }
   if (!decisions.empty()) PrintDecisions(out, decisions);
 }
@@ -164,6 +171,7 @@ json DecisionJson(const TDecision& decision) {
 void PrintListJson(std::ostream& out, const std::string& path,
                    const std::vector<TStoredSeries>& list,
                    const std::map<std::int64_t, TStep>& steps,
+                   const std::map<std::int64_t, std::string>& versionChanges,
                    const std::vector<TDecision>& decisions) {
   const TExclusions excluded = Exclusions(decisions);
   json series = json::array();
@@ -178,6 +186,9 @@ void PrintListJson(std::ostream& out, const std::string& path,
                                 : json{{"before", step->second.Before},
                                        {"after", step->second.After},
                                        {"change_percent", step->second.ChangePercent}};
+    const auto change = versionChanges.find(each.Id);
+    series.back()["version_change"] =
+        change == versionChanges.end() ? json(nullptr) : json(change->second);
   }
   json all = json::array();
   for (const TDecision& decision : decisions) all.push_back(DecisionJson(decision));

@@ -17,7 +17,8 @@ namespace History {
 // A stored series' own fields (without its result) as JSON.
 nlohmann::json SeriesJson(const TStoredSeries& series);
 
-// `steps`: by the id of the series where each starts (HistorySteps.h),
+// `versionChanges`: VersionChangesOf (HistorySteps.h), shown on each series
+// it names. `steps`: by the id of the series where each starts (HistorySteps.h),
 // marked on that series with its change. `decisions`: every decision in
 // the store (TStore::Decisions); each excluded series is marked so (with
 // its reason in JSON), and the list ends with all of them. All, not only
@@ -27,10 +28,12 @@ nlohmann::json SeriesJson(const TStoredSeries& series);
 void PrintListText(std::ostream& out, const std::string& path,
                    const std::vector<TStoredSeries>& list,
                    const std::map<std::int64_t, TStep>& steps = {},
+                   const std::map<std::int64_t, std::string>& versionChanges = {},
                    const std::vector<TDecision>& decisions = {});
 void PrintListJson(std::ostream& out, const std::string& path,
                    const std::vector<TStoredSeries>& list,
                    const std::map<std::int64_t, TStep>& steps = {},
+                   const std::map<std::int64_t, std::string>& versionChanges = {},
                    const std::vector<TDecision>& decisions = {});
 
 // A decision as JSON: its id, kind, series (id and UUID), reason (null for

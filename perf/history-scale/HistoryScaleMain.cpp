@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
   }
   Print("history (the newest 50)", RunCommand({bench, "history", "--history", db, "--limit", "50"}),
         "< 100 ms");
-  Print("history check", RunCommand({bench, "history", "check", "latest", "--history", db}), "< 200 ms");
+  Print("history check", RunCommand({bench, "history", "check", "latest", "--history", db}),
+        "< 200 ms");
   Print("history report --html",
         RunCommand({bench, "history", "report", "--history", db, "--html", dir + "/page.html"}),
         "< 3 s");
